@@ -1,16 +1,11 @@
 #include "catalog/catalog_layout.h"
 
-#include <cctype>
 #include <map>
 
 #include "catalog/catalog_checks.h"
+#include "catalog/distribution_format.h"
 
 namespace {
-
-std::string UpperCase(std::string Text) {
-    for (char& c : Text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return Text;
-}
 
 std::string EntryLabel(size_t Index, const TCatalogRecord& Record) {
     return "entry " + std::to_string(Index + 1) + " (\"" + Record.Name + "\")";
@@ -36,7 +31,12 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
         const TCatalogRecord& record = records[i];
         const std::string nameProblem = CatalogNameProblem(record.Name);
         if (!nameProblem.empty()) problems.push_back(EntryLabel(i, record) + ": " + nameProblem);
-        const auto [previous, fresh] = seen.emplace(UpperCase(record.Name), i);
+        // The split reads the main executable while it writes the entries; an entry of that name
+        // would overwrite it.
+        if (SameNameIgnoringCase(record.Name, MainExeFileName)) {
+            problems.push_back(EntryLabel(i, record) + " has the main executable's name " + MainExeFileName);
+        }
+        const auto [previous, fresh] = seen.emplace(UpperCaseAscii(record.Name), i);
         if (!fresh) {
             problems.push_back(EntryLabel(i, record) + " has the same name as entry " +
                                std::to_string(previous->second + 1));

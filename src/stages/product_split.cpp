@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "catalog/distribution_format.h"
 #include "rtl/bin_file.h"
 #include "setup/config.h"
 #include "setup/globals.h"
@@ -11,13 +12,6 @@
 namespace {
 
 constexpr int32_t CopyBlockSize = 2048;
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // Copies Size bytes from the source's current position in blocks of 2048, the last block
 // holding the rest (1 to 2048 bytes; none for an empty file).
@@ -36,9 +30,9 @@ void CopyRange(TBinaryFile& source, TBinaryFile& target, int32_t size) {
 
 // Creates the entry's file where its extension says, or in the destination folder when that
 // place cannot take it. False when neither can.
-bool CreateTarget(TBinaryFile& target, const std::string& name, const std::string& extension) {
+bool CreateTarget(TBinaryFile& target, const std::string& name, TEntryPlacement placement) {
     const std::string inDest = JoinPath(DestDir, name);
-    const std::string place = extension == ".HLP" ? JoinPath(JoinPath(WindowsDir, "Help"), name) : inDest;
+    const std::string place = placement == TEntryPlacement::HelpFolder ? JoinPath(JoinPath(WindowsDir, "Help"), name) : inDest;
     constexpr int mode = FileModeReadWrite | FileShareDenyWrite;
     // A failure is tried once more in the destination folder: for most entries the same place again,
     // which gets past a file that was only held for a moment.
@@ -52,11 +46,11 @@ void SplitProduct() {
     mainExe.Reset(JoinPath(DestDir, Config.MainExeName), FileModeReadWrite | FileShareDenyWrite);
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) {
         mainExe.Seek(entry->Offset);
-        const std::string extension = UpperAscii(ExtractFileExt(entry->Name));
+        const TEntryPlacement placement = PlacementOf(entry->Name);
         // Libraries and documents the user already has are kept.
-        if ((extension == ".LIB" || extension == ".DTP") && FileExists(JoinPath(DestDir, entry->Name))) continue;
+        if (placement == TEntryPlacement::KeptIfPresent && FileExists(JoinPath(DestDir, entry->Name))) continue;
         TBinaryFile target;
-        if (!CreateTarget(target, entry->Name, extension)) continue;
+        if (!CreateTarget(target, entry->Name, placement)) continue;
         CopyRange(mainExe, target, entry->Size);
         target.Close();
     }

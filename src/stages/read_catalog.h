@@ -20,8 +20,8 @@ extern std::unique_ptr<TCatalogEntry> CatalogHead;
 extern int32_t CatalogTotal;
 
 // Reads the trailer of the running program's file into CatalogHead and CatalogTotal.
-// A trailer that is cut short, holds no entry, a name that is not a bare file name, or a range
-// outside the decoded stream raises EInOutError before anything has been written.
+// A trailer that is cut short, a catalogue that CatalogLayoutProblems refuses, or one that does
+// not match the checksum block raises EInOutError before anything has been written.
 void ReadCatalog();
 
 // Releases the entries first to last and leaves the list empty.

@@ -19,7 +19,7 @@ protected:
         std::filesystem::create_directories(Scratch / "product");
         for (const TProductFile& file : Files) WriteFile(Scratch / ("product/" + file.Name), file.Bytes);
         // Without the configuration marker: the volume count varies with the disk size here.
-        WriteFile(Scratch / "SETUP.EXE", FakeSetupImage(std::nullopt));
+        WriteFile(Scratch / "SETUP.EXE", FakeSetupImage());
     }
 
     std::vector<std::string> PackWords(const std::string& DiskSize) const {

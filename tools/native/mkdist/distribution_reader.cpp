@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "catalog/catalog_layout.h"
+#include "catalog/crc32.h"
 #include "distribution_names.h"
 #include "file_access.h"
 #include "pe_image_end.h"
@@ -15,8 +16,8 @@ namespace {
 
 // The number of a "Glyphwor.NNN" name, or 0 for any other name.
 int VolumeNumberOf(const std::string& Name) {
-    const std::string base = UpperCase(VolumeBaseName) + ".";
-    if (Name.size() != base.size() + 3 || UpperCase(Name.substr(0, base.size())) != base) return 0;
+    const std::string base = UpperCaseAscii(VolumeBaseName) + ".";
+    if (Name.size() != base.size() + 3 || UpperCaseAscii(Name.substr(0, base.size())) != base) return 0;
     int number = 0;
     for (size_t i = base.size(); i < Name.size(); ++i) {
         if (Name[i] < '0' || Name[i] > '9') return 0;
@@ -38,7 +39,7 @@ std::vector<std::string> RegularFileNamesIn(const std::string& Folder) {
 }
 
 bool HasExeExtension(const std::string& Name) {
-    return Name.size() > 4 && UpperCase(Name.substr(Name.size() - 4)) == ".EXE";
+    return Name.size() > 4 && UpperCaseAscii(Name.substr(Name.size() - 4)) == ".EXE";
 }
 
 }  // namespace
@@ -76,6 +77,12 @@ std::vector<std::string> SetupFileProblems(const TSetupFile& Setup) {
     }
     if (Setup.Checksums.Kind == TChecksumBlockSearch::TKind::Damaged) problems.push_back(Setup.Checksums.Problem);
     for (const std::string& problem : CatalogLayoutProblems(Setup.Catalog)) problems.push_back(problem);
+    if (Setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found) {
+        const uint8_t* trailer = Setup.Bytes.data() + Setup.TrailerStart;
+        const std::string problem = CatalogChecksumProblem(
+            Setup.Checksums.Checksums, Crc32(trailer, Setup.Bytes.size() - Setup.TrailerStart));
+        if (!problem.empty()) problems.push_back(problem);
+    }
     return problems;
 }
 
@@ -133,9 +140,8 @@ TVolumeSet ReadVolumes(const std::string& Folder) {
             }
         }
         volumes.Paths.push_back(path);
-        volumes.Contents.push_back(ReadWholeFile(path));
-        volumes.Archive.insert(volumes.Archive.end(), volumes.Contents.back().begin(),
-                               volumes.Contents.back().end());
+        volumes.Sizes.push_back(RegularFileSize(path));
+        volumes.TotalBytes += volumes.Sizes.back();
     }
     return volumes;
 }

@@ -27,7 +27,8 @@ struct TSetupFile {
 TSetupFile ReadSetupFile(const std::string& Path);
 
 // Everything wrong with a setup file for installing: not a PE executable, catalogue overlapping
-// the image, catalogue layout or names. Empty when it is sound.
+// the image, a damaged checksum block, what CatalogLayoutProblems finds, a catalogue that does not
+// match the checksum block. Empty when it is sound.
 std::vector<std::string> SetupFileProblems(const TSetupFile& Setup);
 
 // The setup program in Folder: Folder/Name when a name is given; otherwise the one file there
@@ -35,13 +36,13 @@ std::vector<std::string> SetupFileProblems(const TSetupFile& Setup);
 std::string FindSetupProgram(const std::string& Folder, const std::optional<std::string>& Name);
 
 struct TVolumeSet {
-    std::vector<std::string> Paths;               // Glyphwor.001, .002, ... in order
-    std::vector<std::vector<uint8_t>> Contents;   // their bytes
-    std::vector<uint8_t> Archive;                 // all of them joined
+    std::vector<std::string> Paths;  // Glyphwor.001, .002, ... in order
+    std::vector<uint64_t> Sizes;     // their lengths
+    uint64_t TotalBytes = 0;         // the archive they make joined
 };
 
-// The volumes in Folder, from Glyphwor.001 up to the last one without a gap. Raises Exception
-// when Glyphwor.001 is missing or a later number exists after a missing one.
+// The volumes in Folder, from Glyphwor.001 up to the last one without a gap; their bytes are not
+// read. Raises Exception when Glyphwor.001 is missing or a later number exists after a missing one.
 TVolumeSet ReadVolumes(const std::string& Folder);
 
 // Numbers of the files named like volumes ("Glyphwor.NNN", any case) in Folder, ascending.

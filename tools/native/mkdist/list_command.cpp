@@ -30,7 +30,7 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
     Console.Out << header;
     if (!catalog.Records.empty()) {
         Console.Out << Row("-", "(main executable)", 0, catalog.Records.front().Offset,
-                           std::string("destination, as ") + MainExeName);
+                           std::string("destination, as ") + MainExeFileName);
     }
     for (size_t i = 0; i < catalog.Records.size(); ++i) {
         const TCatalogRecord& record = catalog.Records[i];
