@@ -74,7 +74,7 @@ const TRefusalCase RefusalCases[] = {
      },
      "Folder: not a regular file"},
     {"main executable only", [](MkdistPackChecks& t) { t.Names.resize(1); }, "at least one more file"},
-    {"same name twice", [](MkdistPackChecks& t) { t.Names.push_back("data.bin"); },
+    {"same name twice", [](MkdistPackChecks& t) { t.Add("data.bin", {1}); },
      "entry 3 (\"data.bin\") has the same name as entry 2"},
     {"entry named like the main executable", [](MkdistPackChecks& t) { t.Add("GLYPHWORK.EXE", {1}); },
      "has the main executable's name Glyphwork.Exe"},
