@@ -18,7 +18,6 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(Scratch / "product");
         for (const TProductFile& file : Files) WriteFile(Scratch / ("product/" + file.Name), file.Bytes);
-        // Without the configuration marker: the volume count varies with the disk size here.
         WriteFile(Scratch / "SETUP.EXE", FakeSetupImage());
     }
 

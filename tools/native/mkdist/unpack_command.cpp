@@ -167,15 +167,18 @@ int RunUnpack(const TCommandLine& Line, const TConsole& Console) {
     for (const std::string& warning : check.Warnings) Console.Warn(warning);
     const TCatalogTrailer& catalog = check.Setup.Catalog;
 
-    std::vector<TTarget> targets = PlanTargets(catalog, outDir);
-    const std::vector<std::string> inTheWay = TargetProblems(targets, outDir);
+    std::vector<TTarget> planned = PlanTargets(catalog, outDir);
+    const std::vector<std::string> inTheWay = TargetProblems(planned, outDir);
     if (!inTheWay.empty()) Refuse(distDir, inTheWay, Console);
 
     TCreatedFolder outFolder(outDir);
     std::unique_ptr<TCreatedFolder> helpFolder;
-    for (const TTarget& target : targets) {
+    for (const TTarget& target : planned) {
         if (target.Folder != outDir && !helpFolder) helpFolder = std::make_unique<TCreatedFolder>(target.Folder);
     }
+    // Declared after the folders, so that on a refusal the temporary files go first and the
+    // folders this run created are empty when they are removed.
+    std::vector<TTarget> targets = std::move(planned);
 
     TSplitter splitter(targets);
     TProgressBar bar("decoding", uint64_t(catalog.Total));
