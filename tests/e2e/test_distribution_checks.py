@@ -1,0 +1,161 @@
+"""The setup program judges its catalogue by the same rules as mkdist before it writes anything,
+and takes its disk count and archive size from the configuration block that mkdist pack writes
+into the copy of Setup.exe, so any product packed with the stock build installs."""
+import re
+import struct
+import zlib
+
+import pytest
+
+from harness import IDOK
+from stages_support import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, bar_colours, dest_files,
+                            finish_after_stages, help_dir, pack, start_to_stages)
+
+RECORD = 28
+
+
+def read_trailer(data: bytes):
+    """The catalogue at the end of a packed Setup.exe: (records start, [[name, offset, size]], total)."""
+    count = data[-5]
+    start = len(data) - 5 - RECORD * count
+    records = []
+    for i in range(count):
+        at = start + RECORD * i
+        name = data[at + 1:at + 1 + data[at]].decode("latin-1")
+        offset, size = struct.unpack_from("<ii", data, at + 20)
+        records.append([name, offset, size])
+    total = struct.unpack_from("<i", data, len(data) - 4)[0]
+    return start, records, total
+
+
+def rewrite_catalog(setup, change):
+    """Applies CHANGE to the catalogue records of SETUP (a list of [name, offset, size]) and
+    writes the trailer back with a checksum block that matches it again: only the catalogue's own
+    rules can then tell what is wrong."""
+    data = bytearray(setup.read_bytes())
+    start, records, total = read_trailer(bytes(data))
+    change(records)
+    trailer = b"".join(struct.pack("<B19sii", len(n), n.encode("latin-1"), o, s) for n, o, s in records)
+    trailer += struct.pack("<Bi", len(records), total)
+    length = struct.unpack_from("<I", data, start - 4)[0]
+    block = start - length
+    assert data[block:block + 8] == b"GWSUMS02"
+    volumes = data[block + 8]
+    catalog_crc = block + 9 + 8 * volumes
+    data[catalog_crc:catalog_crc + 4] = struct.pack("<I", zlib.crc32(trailer))
+    data[start - 8:start - 4] = struct.pack("<I", zlib.crc32(bytes(data[block:start - 8])))
+    setup.write_bytes(bytes(data[:start]) + trailer)
+
+
+def config_block(setup) -> tuple:
+    """DiskCount and AssemblyTotalBytes as the configuration block of SETUP holds them."""
+    found = re.search(rb"GWSETUP-CONFIG:DiskCount=([-0-9]{11});AssemblyTotalBytes=([-0-9]{11});",
+                      setup.read_bytes())
+    assert found, "the configuration block"
+    return int(found.group(1)), int(found.group(2))
+
+
+def first_offset_zero(records):
+    records[0][1] = 0
+
+
+def two_sizes_swapped(records):
+    # UnInstal.Exe and GLYPH.HLP: each keeps its offset but takes the other's size.
+    records[0][2], records[1][2] = records[1][2], records[0][2]
+
+
+def name_twice_in_other_case(records):
+    assert records[4][0] == "EMPTY.DAT"
+    records[4][0] = "glyph.hlp"
+
+
+# How the catalogue is broken, and the second line of the error report.
+CATALOG_CASES = {
+    "first offset 0": (first_offset_zero,
+                       r"The file catalogue of the setup program is damaged: the first entry's offset is 0; "
+                       r"it must be the main executable's length, above 0\."),
+    "two sizes swapped": (two_sizes_swapped,
+                          r'The file catalogue of the setup program is damaged: entry 2 \("GLYPH\.HLP"\) starts '
+                          r"at 69000 but the entry before it ends at 67000\."),
+    "a name twice in other case": (name_twice_in_other_case,
+                                   r'The file catalogue of the setup program is damaged: entry 5 \("glyph\.hlp"\) '
+                                   r"has the same name as entry 2\."),
+}
+
+
+@pytest.mark.parametrize("case", sorted(CATALOG_CASES))
+def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driver, case):
+    change, second_line = CATALOG_CASES[case]
+    slug = re.sub(r"\W", "-", case)
+    dist = pack(wine_env, "C:\\checks\\catalog-" + slug)
+    rewrite_catalog(dist.unix / "Setup.exe", change)
+    helps = help_dir(wine_env)
+    help_before = sorted(p.name for p in helps.iterdir()) if helps else []
+    dest = "C:\\CHECKS\\CATALOG-" + slug.upper()
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    box = driver.wait_message_box(caption="Application Error", timeout=60)
+    driver.screenshot("application-error")
+    first, second = box.text.split("\n")
+    assert re.fullmatch(r"Exception EInOutError in module Setup\.exe at [0-9A-F]{8}\.", first)
+    assert re.fullmatch(second_line, second), second
+    driver.answer_message_box(caption="Application Error", button=IDOK)
+    assert driver.wait_exit(proc) == 1
+    assert dest_files(wine_env, dest) == {}, "not even the archive was begun"
+    helps = help_dir(wine_env)
+    assert (sorted(p.name for p in helps.iterdir()) if helps else []) == help_before
+    assert not driver.find_windows(caption="Glyphwork"), "never the success question"
+
+
+# About 60 KB of product in an archive of one disk.
+ONE_DISK_PRODUCT = {"MAIN.EXE": 50000, "UnInstal.Exe": 9000, "README": 4000}
+
+
+def test_one_disk_product_installs_with_the_stock_two_disk_setup(wine_env, driver):
+    dist = pack(wine_env, "C:\\checks\\one-disk", sizes=ONE_DISK_PRODUCT)
+    assert dist.volumes == ["Glyphwor.001"]
+    archive = dist.volume(1).stat().st_size
+    assert config_block(dist.unix / "Setup.exe") == (1, archive)
+    dest = "C:\\CHECKS\\ONE-DISK"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    # The stock build asks for disk 2; this copy knows there is one disk: no question holds the
+    # stage, and the next page comes by itself.
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    files = dest_files(wine_env, dest)
+    assert files[MAIN_EXE] == dist.main_exe
+    for name, data in dist.entries().items():
+        assert files[name] == data, name
+    assert ARCHIVE not in files
+
+
+def test_the_copy_bar_runs_to_the_archive_size_written_by_pack(wine_env, driver):
+    """Two disks, the second missing at first: while the stage waits for it, the bar shows the
+    first volume's share of the archive size pack wrote into Setup.exe. The second volume is a
+    few bytes only, so that share rounds to 100 %, and the whole bar is red up to its right end;
+    with the build's 2,795,000 bytes it would stand at about 1 %."""
+    sizes = dict(ONE_DISK_PRODUCT)
+    probe = pack(wine_env, "C:\\checks\\bar-probe", sizes=sizes)
+    archive = probe.volume(1).stat().st_size
+    dist = pack(wine_env, "C:\\checks\\bar", sizes=sizes, disk_size=archive - 8)
+    assert dist.volumes == ["Glyphwor.001", "Glyphwor.002"]
+    assert config_block(dist.unix / "Setup.exe") == (2, archive)
+    aside = dist.volume(2).with_name("elsewhere")
+    dist.volume(2).rename(aside)
+    dest = "C:\\CHECKS\\BAR"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    stage = driver.wait_window(caption=STAGE_CAPTION)
+    question = driver.wait_message_box(caption="Glyphwork")
+    assert question.text == "Please Insert Disk number 2"
+    frame = driver.control(stage["hwnd"], 101)["rect"]
+    shot = driver.screenshot("bar-at-the-question")
+    left, top, right, bottom = frame
+    # The right end of the bar, inside the frame's border; the question box, centred on the
+    # screen, may cover the middle of the bar but not its ends.
+    end = bar_colours(shot, (right - 12, top + 4, right - 6, bottom - 6))
+    driver.transcript.note(f"bar end {end} of frame {frame}")
+    assert end["red"] > 0 and end["white"] == 0, end
+    aside.rename(dist.volume(2))
+    driver.click(question.hwnd, IDOK)
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    assert dest_files(wine_env, dest)[MAIN_EXE] == dist.main_exe
