@@ -30,7 +30,8 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
     for (size_t i = 0; i < records.size(); ++i) {
         const TCatalogRecord& record = records[i];
         const std::string nameProblem = CatalogNameProblem(record.Name);
-        if (!nameProblem.empty()) problems.push_back(EntryLabel(i, record) + ": " + nameProblem);
+        // The problem quotes the name itself.
+        if (!nameProblem.empty()) problems.push_back("entry " + std::to_string(i + 1) + ": " + nameProblem);
         // The split reads the main executable while it writes the entries; an entry of that name
         // would overwrite it.
         if (SameNameIgnoringCase(record.Name, MainExeFileName)) {

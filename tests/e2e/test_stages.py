@@ -248,7 +248,7 @@ ERROR_CASES = {
     "damaged first volume": (lambda d: flip_byte(d, 1),
                              r"The file Glyphwor\.001 is damaged or belongs to another distribution\.", True),
     "unsafe name": (lambda d: rename_entry(d.unix / "Setup.exe", "README", "..\\RME"),
-                    r'The file catalogue of the setup program is damaged: "\.\.\\RME" holds a folder separator.*',
+                    r'The file catalogue of the setup program is damaged: entry 6: "\.\.\\RME" holds a folder separator.*',
                     False),
     "decoded stream damaged": (lambda d: corrupt_decoded_checksum(d.unix / "Setup.exe"),
                                r"The decoded product files are damaged: the archive Glyphwor\._TB does not hold "
