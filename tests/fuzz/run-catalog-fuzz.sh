@@ -27,6 +27,16 @@ block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
 record = bytes([8]) + b"SETUP.EX" + bytes(11) + struct.pack("<ii", 0x40, 0x10)
 open(sys.argv[1], "wb").write(bytes(64) + block + record + bytes([1]) + struct.pack("<i", 0x50))
 PY
+# Version 2 of the block, which covers the catalogue, and a configuration block in the "image".
+python3 - "$corpus/seed-with-checksums-v2" <<'PY'
+import struct, sys, zlib
+record = bytes([8]) + b"SETUP.EX" + bytes(11) + struct.pack("<ii", 0x40, 0x10)
+trailer = record + bytes([1]) + struct.pack("<i", 0x50)
+body = b"GWSUMS02" + bytes([1]) + struct.pack("<IIIII", 100, 0x12345678, zlib.crc32(trailer), 0x50, 0x9ABCDEF0)
+block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
+image = b"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=00002795000;".ljust(96, b"\0")
+open(sys.argv[1], "wb").write(image + block + trailer)
+PY
 
 cd "$build"
 # The fuzzer's running commentary goes to a log; a failure shows its end.

@@ -1,13 +1,18 @@
-// Feeds arbitrary file contents to the catalogue and checksum block readers and their checks. Whatever decodes must
-// encode back to the same trailer bytes and decode again to the same catalogue.
+// Feeds arbitrary file contents to the catalogue and checksum block readers and their checks, and to the reader
+// of the setup program's configuration block. Whatever decodes must encode back to the same bytes and decode again
+// to the same values.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "catalog/catalog_checks.h"
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
+#include "catalog/crc32.h"
+#include "catalog/setup_config_block.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -16,9 +21,24 @@ void Require(bool Condition) {
     if (!Condition) std::abort();
 }
 
+// A configuration block that is found must read back the values it is patched with.
+void CheckConfigBlock(const uint8_t* Data, size_t Size) {
+    const std::optional<size_t> at = FindSetupConfigBlock(Data, Size);
+    if (!at) return;
+    Require(*at + SetupConfigTextLength <= Size);
+    const std::optional<TSetupConfigValues> values = ParseSetupConfigText(reinterpret_cast<const char*>(Data + *at));
+    Require(values.has_value());
+    std::vector<uint8_t> copy(Data, Data + Size);
+    PatchSetupConfigBlock(copy.data(), *at, *values);
+    Require(std::memcmp(copy.data() + *at, MakeSetupConfigText(values->DiskCount, values->AssemblyTotalBytes).Text,
+                        SetupConfigTextLength) == 0);
+    Require(FindSetupConfigBlock(copy.data(), copy.size()) == at);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    CheckConfigBlock(Data, Size);
     TCatalogTrailer trailer;
     try {
         trailer = DecodeCatalogTrailer(Data, Size);
@@ -41,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const std::vector<uint8_t> block = EncodeChecksumBlock(sums.Checksums);
         Require(sums.Start + block.size() == start);
         Require(std::memcmp(Data + sums.Start, block.data(), block.size()) == 0);
+        // The catalogue's checksum is compared only by a block that covers it.
+        const uint32_t crc = Crc32(Data + start, Size - start);
+        Require(CatalogChecksumProblem(sums.Checksums, crc).empty() ==
+                (!sums.Checksums.CoversCatalog || sums.Checksums.CatalogCrc == crc));
     }
 
     // Filler bytes are dropped, so compare the re-encoded trailer field by field.
