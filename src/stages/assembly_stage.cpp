@@ -2,6 +2,7 @@
 // destination folder, asking for each further disk, with the percentage bar and a live Cancel.
 #include <string>
 
+#include "catalog/distribution_format.h"
 #include "lzh/install_running.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr size_t CopyBlockSize = 2048;
+constexpr size_t CopyBlockSize = TransferBlockSize;
 // Disks after the first that the stage asks for.
 constexpr int LastDisk = 4;
 
@@ -63,7 +64,7 @@ bool CopyVolume(TAssembly& work, int disk, TBinaryFile& volume, TDrawRule rule) 
 // out not to be the packed one is taken back out of the archive and the disk is asked for again.
 void AddFurtherVolume(TAssembly& work, int disk) {
     const std::string prompt = "Please Insert Disk number " + std::to_string(disk);
-    Config.VolumeName = ChangeFileExt(Config.VolumeName, disk == 2 ? ".002" : disk == 3 ? ".003" : ".004");
+    Config.VolumeName = ChangeFileExt(Config.VolumeName, VolumeExtension(disk));
     const std::string path = JoinPath(SourceDir, Config.VolumeName);
     bool refused = false;
     for (;;) {

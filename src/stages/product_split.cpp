@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t CopyBlockSize = 2048;
+constexpr int32_t CopyBlockSize = int32_t(TransferBlockSize);
 
 // Copies Size bytes from the source's current position in blocks of 2048, the last block
 // holding the rest (1 to 2048 bytes; none for an empty file).
