@@ -28,10 +28,10 @@ def read_trailer(data: bytes):
     return start, records, total
 
 
-def rewrite_catalog(setup, change):
+def rewrite_catalog(setup, change, refresh_checksum=True):
     """Applies CHANGE to the catalogue records of SETUP (a list of [name, offset, size]) and
-    writes the trailer back with a checksum block that matches it again: only the catalogue's own
-    rules can then tell what is wrong."""
+    writes the trailer back; with REFRESH_CHECKSUM the checksum block is made to match it again,
+    so that only the catalogue's own rules can tell what is wrong."""
     data = bytearray(setup.read_bytes())
     start, records, total = read_trailer(bytes(data))
     change(records)
@@ -40,11 +40,31 @@ def rewrite_catalog(setup, change):
     length = struct.unpack_from("<I", data, start - 4)[0]
     block = start - length
     assert data[block:block + 8] == b"GWSUMS02"
+    if refresh_checksum:
+        volumes = data[block + 8]
+        catalog_crc = block + 9 + 8 * volumes
+        data[catalog_crc:catalog_crc + 4] = struct.pack("<I", zlib.crc32(trailer))
+        data[start - 8:start - 4] = struct.pack("<I", zlib.crc32(bytes(data[block:start - 8])))
+    setup.write_bytes(bytes(data[:start]) + trailer)
+
+
+def to_version_1(setup):
+    """Rewrites the checksum block of SETUP as an earlier mkdist wrote it: version 1, without the
+    catalogue's CRC."""
+    data = setup.read_bytes()
+    start, _, _ = read_trailer(data)
+    length = struct.unpack_from("<I", data, start - 4)[0]
+    block = start - length
     volumes = data[block + 8]
     catalog_crc = block + 9 + 8 * volumes
-    data[catalog_crc:catalog_crc + 4] = struct.pack("<I", zlib.crc32(trailer))
-    data[start - 8:start - 4] = struct.pack("<I", zlib.crc32(bytes(data[block:start - 8])))
-    setup.write_bytes(bytes(data[:start]) + trailer)
+    body = b"GWSUMS01" + data[block + 8:catalog_crc] + data[catalog_crc + 4:start - 8]
+    rebuilt = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
+    setup.write_bytes(data[:block] + rebuilt + data[start:])
+
+
+def names_swapped(records):
+    # The layout stays sound; only the checksum block can tell.
+    records[2][0], records[3][0] = records[3][0], records[2][0]
 
 
 def config_block(setup) -> tuple:
@@ -69,15 +89,19 @@ def name_twice_in_other_case(records):
     records[4][0] = "glyph.hlp"
 
 
-# How the catalogue is broken, and the second line of the error report.
+# How the catalogue is broken, whether the checksum block is made to match it (so that only the
+# catalogue's rules can find the fault), and the second line of the error report.
 CATALOG_CASES = {
-    "first offset 0": (first_offset_zero,
+    "first offset 0": (first_offset_zero, True,
                        r"The file catalogue of the setup program is damaged: the first entry's offset is 0; "
                        r"it must be the main executable's length, above 0\."),
-    "two sizes swapped": (two_sizes_swapped,
+    "two sizes swapped": (two_sizes_swapped, True,
                           r'The file catalogue of the setup program is damaged: entry 2 \("GLYPH\.HLP"\) starts '
                           r"at 69000 but the entry before it ends at 67000\."),
-    "a name twice in other case": (name_twice_in_other_case,
+    "two names swapped": (names_swapped, False,
+                          r"The file catalogue of the setup program is damaged: the catalogue's CRC-32 is 0x[0-9A-F]{8}, "
+                          r"but the checksum block records 0x[0-9A-F]{8}; the catalogue was changed after packing\."),
+    "a name twice in other case": (name_twice_in_other_case, True,
                                    r'The file catalogue of the setup program is damaged: entry 5 \("glyph\.hlp"\) '
                                    r"has the same name as entry 2\."),
 }
@@ -85,10 +109,10 @@ CATALOG_CASES = {
 
 @pytest.mark.parametrize("case", sorted(CATALOG_CASES))
 def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driver, case):
-    change, second_line = CATALOG_CASES[case]
+    change, refresh, second_line = CATALOG_CASES[case]
     slug = re.sub(r"\W", "-", case)
     dist = pack(wine_env, "C:\\checks\\catalog-" + slug)
-    rewrite_catalog(dist.unix / "Setup.exe", change)
+    rewrite_catalog(dist.unix / "Setup.exe", change, refresh)
     helps = help_dir(wine_env)
     help_before = sorted(p.name for p in helps.iterdir()) if helps else []
     dest = "C:\\CHECKS\\CATALOG-" + slug.upper()
@@ -108,6 +132,18 @@ def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driv
 
 # About 60 KB of product in an archive of one disk.
 ONE_DISK_PRODUCT = {"MAIN.EXE": 50000, "UnInstal.Exe": 9000, "README": 4000}
+
+
+def test_a_distribution_with_the_earlier_checksum_block_still_installs(wine_env, driver):
+    dist = pack(wine_env, "C:\\checks\\version-1", sizes=ONE_DISK_PRODUCT)
+    to_version_1(dist.unix / "Setup.exe")
+    dest = "C:\\CHECKS\\VERSION-1"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    files = dest_files(wine_env, dest)
+    assert files[MAIN_EXE] == dist.main_exe
+    assert all(files[name] == data for name, data in dist.entries().items())
 
 
 def test_one_disk_product_installs_with_the_stock_two_disk_setup(wine_env, driver):
