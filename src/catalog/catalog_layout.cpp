@@ -24,7 +24,8 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
         problems.push_back("the first entry's offset is " + std::to_string(records.front().Offset) +
                            "; it must be the main executable's length, above 0");
     }
-    // Windows file names ignore case, so two names that differ only in case are one file.
+    // Windows file names ignore case (accented letters too), so two names that differ only in
+    // case are one file.
     std::map<std::string, size_t> seen;
     int64_t expectedOffset = records.front().Offset;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -37,7 +38,7 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
         if (SameNameIgnoringCase(record.Name, MainExeFileName)) {
             problems.push_back(EntryLabel(i, record) + " has the main executable's name " + MainExeFileName);
         }
-        const auto [previous, fresh] = seen.emplace(UpperCaseAscii(record.Name), i);
+        const auto [previous, fresh] = seen.emplace(UpperCaseName(record.Name), i);
         if (!fresh) {
             problems.push_back(EntryLabel(i, record) + " has the same name as entry " +
                                std::to_string(previous->second + 1));

@@ -27,8 +27,11 @@ std::string VolumeExtension(int Number);
 // "Glyphwor.001" for Number 1.
 std::string VolumeFileName(int Number);
 
-// ASCII upper case: Windows compares file names this way for the names a catalogue can hold.
+// ASCII upper case, for extensions.
 std::string UpperCaseAscii(std::string Text);
+// The upper case Windows compares file names by, for ANSI names in code page 1252: the ASCII
+// letters and the accented ones (é and É, š and Š, ÿ and Ÿ name the same file).
+std::string UpperCaseName(std::string Text);
 bool SameNameIgnoringCase(const std::string& A, const std::string& B);
 
 // Where the setup program puts an entry, by the extension of its name (case ignored): ".HLP" into

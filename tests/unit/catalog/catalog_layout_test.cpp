@@ -29,6 +29,10 @@ TEST(CatalogLayout, SoundCatalogHasNoProblems) {
     lookalikes.Records[1].Name = "CONSOLE.HLP";
     lookalikes.Records[2].Name = "Glyphwork.Ex";
     EXPECT_EQ(Joined(CatalogLayoutProblems(lookalikes)), "");
+    // ÷ and × are no pair of letters.
+    lookalikes.Records[1].Name = "\xF7.HLP";
+    lookalikes.Records[2].Name = "\xD7.HLP";
+    EXPECT_EQ(Joined(CatalogLayoutProblems(lookalikes)), "");
 }
 
 struct TLayoutCase {
@@ -68,6 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "folder separator"},
         TLayoutCase{"same name in other case", [](TCatalogTrailer& t) { t.Records[2].Name = "uninstal.exe"; },
                     "entry 3 (\"uninstal.exe\") has the same name as entry 1"},
+        TLayoutCase{"same accented name in other case",
+                    [](TCatalogTrailer& t) {
+                        t.Records[0].Name = "Caf\xE9.Dat";  // café, code page 1252
+                        t.Records[2].Name = "CAF\xC9.DAT";  // CAFÉ
+                    },
+                    "entry 3 (\"CAF\xC9.DAT\") has the same name as entry 1"},
         TLayoutCase{"first offset 0 with the total kept",
                     [](TCatalogTrailer& t) {
                         for (auto& record : t.Records) record.Offset -= 1000;
