@@ -24,8 +24,10 @@ static_assert(GLYPHWORK_ASSEMBLY_TOTAL_BYTES > 0, "the copy bar divides by Assem
 
 // Found and rewritten by the packager in the executable's file. Not const, so the compiler
 // cannot fold the build-time values into the code that reads them.
-extern "C" __attribute__((used)) TSetupConfigText GlyphworkConfigMarker =
+extern "C" {
+__attribute__((used)) TSetupConfigText GlyphworkConfigMarker =
     MakeSetupConfigText(GLYPHWORK_DISK_COUNT, GLYPHWORK_ASSEMBLY_TOTAL_BYTES);
+}
 
 namespace {
 
