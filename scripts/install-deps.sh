@@ -14,6 +14,7 @@ packages=(
   imagemagick                                 # screenshots and pixel reads
   python3 python3-pytest python3-pil          # end-to-end test harness, pixel reads
   file icoutils                               # checks of the PE header kinds and resources
+  time                                        # peak memory of mkdist (bench/mkdist/memory_bench.sh)
 )
 
 missing=()
