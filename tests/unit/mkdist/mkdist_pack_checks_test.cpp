@@ -155,6 +155,11 @@ TEST_F(MkdistPackChecks, PackWritesTheDiskCountAndArchiveSizeIntoTheSetupCopy) {
         const std::string expected = ConfigMarker(volumes, int32_t(archive));
         EXPECT_NE(std::string(packed.begin(), packed.end()).find(expected), std::string::npos) << expected;
         EXPECT_EQ(ReadFile(Scratch / "SETUP.EXE"), original);
+        const TRunResult list = RunTool({"list", Scratch / "dist/SETUP.EXE"});
+        EXPECT_NE(list.Out.find("configuration: DiskCount=" + std::to_string(volumes) +
+                                ", AssemblyTotalBytes=" + std::to_string(archive) + "\n"),
+                  std::string::npos)
+            << list.Out;
         const TRunResult verify = RunTool({"verify", Scratch / "dist"});
         EXPECT_EQ(verify.ExitCode, 0) << verify.All();
         EXPECT_EQ(verify.Err, "") << verify.All();

@@ -1,11 +1,13 @@
 // mkdist list: the catalogue of a setup program, one entry per line.
 #include <cstdio>
+#include <optional>
 
 #include "checksum_report.h"
 #include "commands.h"
 #include "distribution_names.h"
 #include "distribution_reader.h"
 #include "rtl/exception.h"
+#include "setup_config_marker.h"
 
 namespace {
 
@@ -51,6 +53,10 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
         Console.Out << "checksums: none recorded\n";
     }
 
+    if (const std::optional<TSetupConfig> config = FindSetupConfig(setup.Bytes.data(), setup.TrailerStart)) {
+        Console.Out << "configuration: DiskCount=" << config->DiskCount
+                    << ", AssemblyTotalBytes=" << config->AssemblyTotalBytes << "\n";
+    }
     for (const std::string& problem : SetupFileProblems(setup)) Console.Warn(setup.Path + ": " + problem);
     return 0;
 }
