@@ -21,7 +21,7 @@ constexpr const char* Question =
     "Do you want to remove Glyphwork and all of its components from this computer?\r\n\r\n"
     "Files you added to the Glyphwork folder yourself are kept.";
 constexpr const char* Done = "Glyphwork has been removed from your computer.";
-constexpr const char* Partly = "Glyphwork has been removed, but these items could not be removed:\r\n\r\n";
+constexpr const char* Partly = "Glyphwork has been removed, but these items were left in place:\r\n\r\n";
 constexpr const char* Afterwards = "\r\nYou may remove them yourself.";
 constexpr const char* Blocked = "Glyphwork could not be removed completely. These files could not be removed:\r\n\r\n";
 constexpr const char* TryAgain =
