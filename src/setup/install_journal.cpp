@@ -137,8 +137,10 @@ void JournalRegistryValue(HKEY root, const std::string& key, const std::string& 
 
 std::vector<std::string> InstalledProductFiles() {
     std::vector<std::string> files;
+    // A place that was tried and could not take the file (a help folder that does not exist) is
+    // journalled too; only what is there was written.
     for (const TFileChange& change : FileChanges)
-        if (change.Kind == TWriteKind::ProductFile) files.push_back(change.Path);
+        if (change.Kind == TWriteKind::ProductFile && FileExists(change.Path)) files.push_back(change.Path);
     return files;
 }
 

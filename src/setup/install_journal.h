@@ -23,7 +23,8 @@ void JournalFileWrite(const std::string& path, TWriteKind kind);
 // its absence, and the key's) are kept for the way back.
 void JournalRegistryValue(HKEY root, const std::string& key, const std::string& name);
 
-// The product files and the shortcut this run wrote, each once, in the order written.
+// The product files (those that are there) and the shortcut this run wrote, each once, in the
+// order written.
 std::vector<std::string> InstalledProductFiles();
 std::string InstalledShortcut();
 
