@@ -51,6 +51,16 @@ void RemoveFolder(const std::string& folder, TRemovalReport& report) {
         if (!Listed(report.NotRemoved, file)) report.NotRemoved.push_back(file + " (not installed by Glyphwork; kept)");
 }
 
+// The setup program writes into the product folder and the Windows folder's Help, nowhere else;
+// a record that names another place is not trusted with it.
+bool InPlaceOfTheProduct(const std::string& path, const std::string& folder) {
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return false;
+    const std::string parent = WithoutTrailingBackslash(path.substr(0, slash + 1));
+    const std::string help = WindowsHelpFolder();
+    return SamePath(parent, WithoutTrailingBackslash(folder)) || (!help.empty() && SamePath(parent, help));
+}
+
 }  // namespace
 
 TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
@@ -70,6 +80,10 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     std::vector<const TRecordedFile*> own;
     bool blocked = false;
     for (const TRecordedFile& file : record.Files) {
+        if (!InPlaceOfTheProduct(file.Path, folder)) {
+            report.NotRemoved.push_back(file.Path + " (outside the product's folders; kept)");
+            continue;
+        }
         if (SamePath(file.Path, uninstaller)) {
             own.push_back(&file);
             continue;

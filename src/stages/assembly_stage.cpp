@@ -90,7 +90,6 @@ void AssembleArchive(HWND dialog) {
     const std::string archive = JoinPath(DestDir, Config.ArchiveName);
     JournalFileWrite(archive, TWriteKind::Temporary);
     work.Archive.Rewrite(archive, FileModeReadWrite | FileShareDenyWrite);
-    ArchiveWrittenByRun = true;
     // There is no question for disk 1: a first volume that is not the packed one ends the setup.
     if (!CopyVolume(work, 1, firstVolume, TDrawRule::EveryBlock)) RaiseDamagedVolume(Config.VolumeName);
     for (int disk = 2; disk <= LastDisk && Config.DiskCount >= disk && InstallRunning; ++disk) {

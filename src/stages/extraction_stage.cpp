@@ -51,7 +51,6 @@ bool DecodeArchive() {
         ArchiveFile.Close();
         return false;
     }
-    MainExeWrittenByRun = true;
     ResetStreamAdapters();
     LzhUnpack(CatalogTotal, UnpackReadProc, UnpackWriteProc);
     if (InstallRunning) {

@@ -4,6 +4,7 @@ library changed since, one kept from before) stay with their bytes, and a produc
 running keeps its entry until a later uninstall can finish."""
 import re
 import shutil
+import zlib
 
 import pytest
 
@@ -154,3 +155,22 @@ def test_a_running_product_keeps_its_entry_until_it_can_be_removed(env_driver):
     assert not env.to_unix(DEST).exists()
     assert not shortcut(env, driver).exists()
     assert driver.reg_list("HKLM", ENTRY_KEY) is None
+
+
+def test_a_record_that_names_a_file_elsewhere_does_not_remove_it(env_driver):
+    """The record's own check is recomputed, as someone who edits it would: a file outside the
+    product folder and the help folder, bytes matching, still stays."""
+    env, driver = env_driver
+    install(env, driver)
+    notes = env.to_unix("C:\\MINE\\NOTES.TXT")
+    notes.parent.mkdir()
+    notes.write_bytes(b"the user's notes")
+    record = env.to_unix(DEST) / "INSTALL.REC"
+    body = record.read_bytes().rsplit(b"check=", 1)[0]
+    body += b"file=16 %08X C:\\MINE\\NOTES.TXT\r\n" % zlib.crc32(b"the user's notes")
+    record.write_bytes(body + b"check=%08X\r\n" % zlib.crc32(body))
+
+    text = uninstall(env, driver)
+    assert "C:\\MINE\\NOTES.TXT (outside the product's folders; kept)" in text.split("\n"), text
+    assert notes.read_bytes() == b"the user's notes"
+    assert not env.to_unix(DEST).exists()
