@@ -166,8 +166,8 @@ def test_a_record_that_names_a_file_elsewhere_does_not_remove_it(env_driver):
     notes.parent.mkdir()
     notes.write_bytes(b"the user's notes")
     record = env.to_unix(DEST) / "INSTALL.REC"
-    body = record.read_bytes().rsplit(b"check=", 1)[0]
-    body += b"file=16 %08X C:\\MINE\\NOTES.TXT\r\n" % zlib.crc32(b"the user's notes")
+    head, shortcut_line = record.read_bytes().rsplit(b"check=", 1)[0].split(b"shortcut=")
+    body = head + b"file=16 %08X C:\\MINE\\NOTES.TXT\r\n" % zlib.crc32(b"the user's notes") + b"shortcut=" + shortcut_line
     record.write_bytes(body + b"check=%08X\r\n" % zlib.crc32(body))
 
     text = uninstall(env, driver)
