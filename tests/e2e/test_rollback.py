@@ -3,6 +3,7 @@ installation's files get their earlier bytes back (in the destination and in the
 folder), the files of the run are gone, and the report names the file and says what happened.
 Also the question that comes first when the product is running."""
 import os
+import random
 import re
 import subprocess
 
@@ -137,17 +138,29 @@ def small_drive(wine_env, tmp_path):
     subprocess.run(["umount", "-l", str(mount)], check=True)  # lazily: Wine may still hold it
 
 
-def test_a_full_drive_puts_the_earlier_installation_back(wine_env, driver, small_drive):
+# The stage the drive fills up in, the product (on a 128 KiB drive), and the file the report names.
+FULL_DRIVE_CASES = {
+    # Random bytes do not compress: the archive itself does not fit.
+    "copy": ({"MAIN.EXE": random.Random(3).randbytes(200000), "UnInstal.Exe": bytes(2000)}, "Glyphwor._TB"),
     # Zeros pack into a few kilobytes, so the archive fits and the decoded 400 KB do not.
-    dist = pack(wine_env, "C:\\rollback\\full-drive",
-                contents={"MAIN.EXE": bytes(400000), "UnInstal.Exe": bytes(20000)}, variant="Setup-Disks1.exe")
+    "decode": ({"MAIN.EXE": bytes(400000), "UnInstal.Exe": bytes(20000)}, MAIN_EXE),
+    # The decoded 80 KB fit; the main executable and its 70 KB entry beside it do not.
+    "split": ({"MAIN.EXE": bytes(10000), "UnInstal.Exe": bytes(1000), "DATA.BIN": bytes(70000)}, "DATA.BIN"),
+}
+
+
+@pytest.mark.parametrize("stage", sorted(FULL_DRIVE_CASES))
+def test_a_full_drive_puts_the_earlier_installation_back(wine_env, driver, small_drive, stage):
+    contents, named = FULL_DRIVE_CASES[stage]
+    dist = pack(wine_env, "C:\\rollback\\full-" + stage, contents=contents, variant="Setup-Disks1.exe",
+                disk_size=1457664)
     folder = small_drive / "DEST"
     folder.mkdir()
-    before = {MAIN_EXE: b"earlier " + product_bytes(20000, 5), "UnInstal.Exe": b"earlier uninstaller"}
+    before = {MAIN_EXE: b"earlier " + product_bytes(4000, 5), "UnInstal.Exe": b"earlier uninstaller"}
     for name, data in before.items():
         (folder / name).write_bytes(data)
     proc = start_to_stages(wine_env, driver, dist, "E:\\DEST")
-    assert error_report(driver, proc) == ["Disk full.", "E:\\DEST\\" + MAIN_EXE]
+    assert error_report(driver, proc) == ["Disk full.", "E:\\DEST\\" + named]
     assert {p.name: p.read_bytes() for p in folder.iterdir()} == before
 
 
