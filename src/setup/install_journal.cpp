@@ -16,7 +16,7 @@ struct TFileChange {
 };
 
 struct TValueChange {
-    HKEY Root;
+    HKEY Root = nullptr;
     std::string Key;
     std::string Name;
     bool KeyExisted = false;
@@ -116,7 +116,10 @@ void JournalFileWrite(const std::string& path, TWriteKind kind) {
 }
 
 void JournalRegistryValue(HKEY root, const std::string& key, const std::string& name) {
-    TValueChange change{root, key, name};
+    TValueChange change;
+    change.Root = root;
+    change.Key = key;
+    change.Name = name;
     HKEY raw = nullptr;
     if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS) {
         UniqueRegKey opened(raw);
