@@ -19,6 +19,15 @@ namespace {
 
 HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
 
+// Before the error report ends the program. An error can be reported from inside a stage's
+// message pump, while the decode still holds its files: they are closed first, or they could
+// not be deleted.
+void TakeBackAfterError() noexcept {
+    ArchiveFile = TBinaryFile();
+    MainExeFile = TBinaryFile();
+    RollBackInstallation();
+}
+
 void StartUp() {
     WNDCLASSA backdropClass{};
     backdropClass.style = CS_PARENTDC;
@@ -42,7 +51,7 @@ void StartUp() {
     ::GetWindowsDirectoryA(WindowsDir, sizeof WindowsDir);
     SetupAborted = false;
     // An error report must not leave a half-written installation behind.
-    SetErrorCleanup(RollBackInstallation);
+    SetErrorCleanup(TakeBackAfterError);
 }
 
 // How the run of the pages and stages, in their order, ended.

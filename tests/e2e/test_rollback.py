@@ -254,3 +254,29 @@ def test_a_running_product_is_asked_to_close_first(wine_env, driver):
     assert driver.wait_exit(proc) == 0
     files = dest_files(wine_env, dest)
     assert files[MAIN_EXE] == program and files["README"] == b"new readme"
+
+
+def test_a_failure_after_the_shortcut_puts_the_earlier_shortcut_and_entry_back(fresh_env, transcript):
+    """The install record cannot be written (a folder of its name is in the way): the shortcut
+    made a moment before is taken back to the earlier one of that name, the entry of an earlier
+    installation stays as it was, and the product's files go."""
+    env, driver = fresh_env, fresh_env.driver(transcript)
+    programs = env.to_unix(driver.reg_get("HKCU", r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders",
+                                          "programs"))
+    programs.mkdir(parents=True, exist_ok=True)
+    (programs / "Glyphwork.LNK").write_bytes(b"an earlier shortcut")
+    driver.reg_set("HKLM", ENTRY_KEY, "DisplayName", "Glyphwork 0.9")
+    driver.reg_set("HKLM", ENTRY_KEY, "UnInstallString", "C:\\OLD\\UnInstal.Exe")
+    entry_before = driver.reg_list("HKLM", ENTRY_KEY)
+    dist = pack(env, "C:\\rollback\\late", sizes=SMALL_PRODUCT)
+    dest = "C:\\ROLLBACK\\LATE"
+    (env.to_unix(dest) / "INSTALL.REC").mkdir(parents=True)
+
+    proc = start_to_stages(env, driver, dist, dest)
+    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
+    driver.click(group["hwnd"], IDOK)
+    assert error_report(driver, proc) == ["File access denied.", dest + "\\INSTALL.REC"]
+    assert (programs / "Glyphwork.LNK").read_bytes() == b"an earlier shortcut"
+    assert driver.reg_list("HKLM", ENTRY_KEY) == entry_before
+    assert dest_files(env, dest) == {}
+    assert not (help_dir(env) / "GLYPH.HLP").exists()
