@@ -11,6 +11,7 @@
 
 #include "hand_over.h"
 #include "paths.h"
+#include "recorded_files.h"
 #include "removal.h"
 #include "uninstall_entry.h"
 
@@ -108,6 +109,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!SamePath(OwnFileName(), registered))
         return Refuse("This copy of the Glyphwork uninstaller (" + OwnFileName() +
                       ") does not belong to the installed Glyphwork, whose uninstaller is " + registered + ".");
+    {
+        // Said before the question: without a usable record there is nothing it may remove.
+        TInstallRecord record;
+        std::string problem;
+        if (!ReadInstallRecord(folder, record, problem))
+            return Refuse("Glyphwork in " + folder + " cannot be removed safely: " + problem + ".");
+    }
     if (::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) return 0;
     if (HandOverToTemporaryCopy(folder)) return 0;
     // No copy could be started: remove what can go now, the rest when Windows restarts.

@@ -77,7 +77,7 @@ def installed_state(env, driver):
             driver.reg_list("HKLM", ENTRY_KEY))
 
 
-def test_a_stray_copy_or_a_forged_hand_over_deletes_nothing(env_driver):
+def test_a_stray_copy_a_forged_hand_over_or_a_changed_record_deletes_nothing(env_driver):
     env, driver = env_driver
     install(env, driver)
     before = installed_state(env, driver)
@@ -95,6 +95,14 @@ def test_a_stray_copy_or_a_forged_hand_over_deletes_nothing(env_driver):
     assert "was not started by the uninstaller of the installed Glyphwork" in text and text.endswith(NOTHING)
     text = uninstall(env, driver, "C:\\MINE\\GlyphworkUninstall-7.exe", ["/remove", "0", DEST])
     assert text.endswith(NOTHING), "a hand-over copy outside the temporary folder is refused too"
+
+    # Its own uninstaller with a record that was changed: refused before the question.
+    record = env.to_unix(DEST) / "INSTALL.REC"
+    good = record.read_bytes()
+    record.write_bytes(good.replace(b"README", b"READMF"))
+    text = uninstall(env, driver)
+    assert "INSTALL.REC is damaged" in text and text.endswith(NOTHING), text
+    record.write_bytes(good)
 
     for name, data in users.items():
         assert (mine / name).read_bytes() == data
