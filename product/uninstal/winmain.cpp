@@ -91,9 +91,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     THandOverArguments handOver;
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
         // Only the copy an installation's own uninstaller made, for that installation's folder.
-        if (!IsTemporaryCopy(OwnFileName()) || registered.empty() ||
-            !SamePath(JoinPath(handOver.Folder, UninstallerName), registered))
+        const bool temporary = IsTemporaryCopy(OwnFileName());
+        if (!temporary || registered.empty() || !SamePath(JoinPath(handOver.Folder, UninstallerName), registered)) {
+            // A copy of ours that is refused still goes at the next start of Windows.
+            if (temporary) ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
             return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
+        }
         WaitForOriginal(handOver.Original);
         Report(RemoveProduct(handOver.Folder, false));
         // This temporary copy cannot delete itself while it runs; Windows does it at the next start.
