@@ -12,12 +12,6 @@ constexpr const char* RemoveSwitch = "/remove";
 // The copy waits this long for the original to end; it normally ends at once.
 constexpr DWORD OriginalExitWait = 60 * 1000;
 
-std::string TemporaryFolder() {
-    char folder[MAX_PATH + 1];
-    DWORD n = ::GetTempPathA(sizeof folder, folder);
-    return (n > 0 && n < sizeof folder) ? std::string(folder, n) : "";
-}
-
 const char* SkipProgramName(const char* p) {
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '"') {
@@ -34,6 +28,12 @@ const char* SkipBlanks(const char* p) {
 }
 
 }  // namespace
+
+std::string TemporaryFolder() {
+    char folder[MAX_PATH + 1];
+    DWORD n = ::GetTempPathA(sizeof folder, folder);
+    return (n > 0 && n < sizeof folder) ? std::string(folder, n) : "";
+}
 
 bool HandOverToTemporaryCopy(const std::string& folder) {
     const std::string temp = TemporaryFolder();

@@ -8,6 +8,9 @@
 
 #include <string>
 
+// The temporary folder, where the copy is made; empty when unknown.
+std::string TemporaryFolder();
+
 // Starts the temporary copy for Folder. False when it could not be started (nothing to clean up
 // then: a copy that did not start is deleted again).
 bool HandOverToTemporaryCopy(const std::string& folder);

@@ -24,6 +24,14 @@ std::string ReadString(HKEY key, const char* name) {
 
 }  // namespace
 
+std::string RegisteredUninstaller() {
+    HKEY raw = nullptr;
+    const std::string key = std::string(UninstallKey) + "\\" + ProductKey;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return "";
+    UniqueRegKey entry(raw);
+    return ReadString(entry.Get(), "UnInstallString");
+}
+
 void RemoveUninstallEntry(const std::string& uninstaller, TRemovalReport& report) {
     const std::string where = std::string("HKEY_LOCAL_MACHINE\\") + UninstallKey + "\\" + ProductKey;
     HKEY raw = nullptr;

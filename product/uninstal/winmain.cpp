@@ -1,15 +1,19 @@
 // UnInstal.Exe: removes Glyphwork again, exactly what its setup program installed.
 //
-// Started from the product folder it asks for confirmation and hands the work to a copy of
-// itself in the temporary folder (see hand_over.h); that copy removes the shortcut, the
-// uninstall entry, the product's files and the folder, and tells the user what stayed.
+// It acts only for the installation that the list of installed programs registers, and only
+// as that installation's own uninstaller. Started there it asks for confirmation and hands the
+// work to a copy of itself in the temporary folder (see hand_over.h); that copy checks its
+// arguments against the entry again, removes the files the install record lists whose bytes
+// are unchanged, then the shortcut, the entry and the folder, and tells the user what stayed.
 #include <windows.h>
 
 #include <string>
 
 #include "hand_over.h"
 #include "paths.h"
+#include "recorded_files.h"
 #include "removal.h"
+#include "uninstall_entry.h"
 
 namespace {
 
@@ -18,10 +22,32 @@ constexpr const char* Question =
     "Do you want to remove Glyphwork and all of its components from this computer?\r\n\r\n"
     "Files you added to the Glyphwork folder yourself are kept.";
 constexpr const char* Done = "Glyphwork has been removed from your computer.";
-constexpr const char* Partly = "Glyphwork has been removed, but these items could not be removed:\r\n\r\n";
+constexpr const char* Partly = "Glyphwork has been removed, but these items were left in place:\r\n\r\n";
 constexpr const char* Afterwards = "\r\nYou may remove them yourself.";
+constexpr const char* Blocked = "Glyphwork could not be removed completely. These files could not be removed:\r\n\r\n";
+constexpr const char* TryAgain =
+    "\r\nClose the programs that use them and uninstall Glyphwork again; it stays in the list of installed "
+    "programs until then.";
+constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
+constexpr const char* UninstallerName = "UnInstal.Exe";
 
 void Report(const TRemovalReport& report) {
+    if (!report.Refused.empty()) {
+        const std::string text = report.Refused + NothingRemoved;
+        ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return;
+    }
+    if (!report.Blocking.empty()) {
+        std::string text = Blocked;
+        for (const std::string& line : report.Blocking) text += line + "\r\n";
+        if (!report.NotRemoved.empty()) {
+            text += "\r\nThese stay as well:\r\n";
+            for (const std::string& line : report.NotRemoved) text += line + "\r\n";
+        }
+        text += TryAgain;
+        ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        return;
+    }
     if (report.NotRemoved.empty()) {
         ::MessageBoxA(nullptr, Done, Caption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
         return;
@@ -39,11 +65,38 @@ std::string OwnFolder() {
     return slash == std::string::npos ? std::string() : WithoutTrailingBackslash(own.substr(0, slash + 1));
 }
 
+// Refuses, deleting nothing: this program is not the registered installation's uninstaller.
+int Refuse(const std::string& why) {
+    const std::string text = why + NothingRemoved;
+    ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+    return 1;
+}
+
+// Whether the program runs as the hand-over copy that an uninstaller makes: a file named so
+// in the temporary folder.
+bool IsTemporaryCopy(const std::string& own) {
+    const std::string folder = WithoutTrailingBackslash(TemporaryFolder());
+    const size_t slash = own.find_last_of("\\/");
+    if (folder.empty() || slash == std::string::npos) return false;
+    const std::string name = own.substr(slash + 1);
+    constexpr const char* Prefix = "GlyphworkUninstall-";
+    return name.size() > 19 && SamePath(WithoutTrailingBackslash(own.substr(0, slash + 1)), folder) &&
+           ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), 19, Prefix, 19) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const std::string registered = RegisteredUninstaller();
     THandOverArguments handOver;
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
+        // Only the copy an installation's own uninstaller made, for that installation's folder.
+        const bool temporary = IsTemporaryCopy(OwnFileName());
+        if (!temporary || registered.empty() || !SamePath(JoinPath(handOver.Folder, UninstallerName), registered)) {
+            // A copy of ours that is refused still goes at the next start of Windows.
+            if (temporary) ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
+        }
         WaitForOriginal(handOver.Original);
         Report(RemoveProduct(handOver.Folder, false));
         // This temporary copy cannot delete itself while it runs; Windows does it at the next start.
@@ -53,6 +106,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     const std::string folder = OwnFolder();
     if (folder.empty()) return 1;
+    if (registered.empty())
+        return Refuse("Glyphwork is not in the list of installed programs, so this program does not know which "
+                      "installation to remove.");
+    if (!SamePath(OwnFileName(), registered))
+        return Refuse("This copy of the Glyphwork uninstaller (" + OwnFileName() +
+                      ") does not belong to the installed Glyphwork, whose uninstaller is " + registered + ".");
+    {
+        // Said before the question: without a usable record there is nothing it may remove.
+        TInstallRecord record;
+        std::string problem;
+        if (!ReadInstallRecord(folder, record, problem))
+            return Refuse("Glyphwork in " + folder + " cannot be removed safely: " + problem + ".");
+    }
     if (::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) return 0;
     if (HandOverToTemporaryCopy(folder)) return 0;
     // No copy could be started: remove what can go now, the rest when Windows restarts.

@@ -4,6 +4,7 @@
 #include "rtl/reg_ini_file.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/install_journal.h"
 #include "shell/shell.h"
 
 namespace {
@@ -20,6 +21,10 @@ void WriteUninstallEntry() {
     // one looks for it; the user is told instead, as when the entry's own key cannot be made.
     if (!registry.OpenKey(UninstallKey, true))
         throw ERegistryException("Failed to create key " + Config.ProductName);
+    // The earlier values are kept, so a failure of either write leaves no half-written entry.
+    const std::string entryKey = std::string(UninstallKey) + "\\" + Config.ProductName;
+    JournalRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "DisplayName");
+    JournalRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "UnInstallString");
     registry.WriteString(Config.ProductName, "DisplayName", Config.ProductName);
     registry.WriteString(Config.ProductName, "UnInstallString", JoinPath(DestDir, Config.UninstallExeName));
 }

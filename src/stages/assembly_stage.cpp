@@ -8,6 +8,7 @@
 #include "rtl/callback_guard.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/install_journal.h"
 #include "stages/disk_prompt.h"
 #include "stages/message_pump.h"
 #include "stages/progress_meter.h"
@@ -87,8 +88,9 @@ void AssembleArchive(HWND dialog) {
     ReadCatalog();
     TBinaryFile firstVolume = OpenVolume(JoinPath(SourceDir, Config.VolumeName));
     TAssembly work{dialog, {}, 0};
-    work.Archive.Rewrite(JoinPath(DestDir, Config.ArchiveName), FileModeReadWrite | FileShareDenyWrite);
-    ArchiveWrittenByRun = true;
+    const std::string archive = JoinPath(DestDir, Config.ArchiveName);
+    JournalFileWrite(archive, TWriteKind::Temporary);
+    work.Archive.Rewrite(archive, FileModeReadWrite | FileShareDenyWrite);
     // There is no question for disk 1: a first volume that is not the packed one ends the setup.
     if (!CopyVolume(work, 1, firstVolume, TDrawRule::EveryBlock)) RaiseDamagedVolume(Config.VolumeName);
     for (int disk = 2; disk <= LastDisk && Config.DiskCount >= disk && InstallRunning; ++disk) {

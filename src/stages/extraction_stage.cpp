@@ -9,6 +9,7 @@
 #include "rtl/callback_guard.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/install_journal.h"
 #include "stages/product_split.h"
 #include "stages/progress_meter.h"
 #include "stages/read_catalog.h"
@@ -31,8 +32,10 @@ public:
 };
 
 // Creates the main executable, or opens an existing one that cannot be recreated (write only,
-// shared) without truncating it. False when neither works.
+// shared) without truncating it. False when neither works. An earlier installation's main
+// executable is kept aside first, for the way back.
 bool OpenMainExe(const std::string& path) {
+    JournalFileWrite(path, TWriteKind::ProductFile);
     if (MainExeFile.TryRewrite(path, FileModeReadWrite | FileShareCompat) == 0) return true;
     return MainExeFile.TryReset(path, FileModeWrite | FileShareDenyNone) == 0;
 }
@@ -48,7 +51,6 @@ bool DecodeArchive() {
         ArchiveFile.Close();
         return false;
     }
-    MainExeWrittenByRun = true;
     ResetStreamAdapters();
     LzhUnpack(CatalogTotal, UnpackReadProc, UnpackWriteProc);
     if (InstallRunning) {

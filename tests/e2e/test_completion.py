@@ -169,8 +169,8 @@ def test_registry_failure_ends_with_the_error_report(fresh_env, transcript, dist
     assert box.owner == 0
     driver.answer_message_box("Application Error", IDOK)
     assert driver.wait_exit(proc) == 1
-    # The product and its shortcut were written before; no question was asked.
-    assert fresh_env.to_unix("C:\\GW1\\Glyphwork.Exe").is_file()
-    assert link_files(fresh_env, programs_folder(driver)) == ["Glyphwork.LNK"]
+    # The product and its shortcut, written before, were taken back; no question was asked.
+    assert not fresh_env.to_unix("C:\\GW1\\Glyphwork.Exe").exists()
+    assert link_files(fresh_env, programs_folder(driver)) == []
     assert driver.reg_list("HKLM", "Glyphwork") is None
     assert not driver.find_windows(caption="Glyphwork")

@@ -274,14 +274,16 @@ def test_data_files_are_the_same_on_every_build(tmp_path):
         assert (tmp_path / "one" / name).read_bytes() == (built / name).read_bytes(), name
 
 
-def test_kept_library_of_an_earlier_installation_is_removed_with_the_product(env_driver, sample_dist):
-    """The setup program keeps a USER.LIB that is already in the folder; the uninstaller cannot tell
-    it from the shipped one and removes it as a product file (docs/product.md says so)."""
+def test_kept_library_of_an_earlier_installation_stays_with_the_user(env_driver, sample_dist):
+    """The setup program keeps a USER.LIB that is already in the folder; it is not in the install
+    record, so the uninstaller leaves it with its bytes and says so."""
     env, driver = env_driver
     folder = env.prefix.drive_c / "Fonts Studio"
     folder.mkdir()
     (folder / "USER.LIB").write_bytes(b"my own glyphs")
     dest = install(env, driver, sample_dist, dest="C:\\Fonts Studio", run_product=False)
     assert (on_disk(env, dest) / "USER.LIB").read_bytes() == b"my own glyphs"
-    assert uninstall(env, driver) == REMOVED
-    assert not on_disk(env, dest).exists()
+    report = uninstall(env, driver)
+    assert f"{dest}\\USER.LIB (not installed by Glyphwork; kept)".lower() in report.lower()
+    assert sorted(os.listdir(on_disk(env, dest))) == ["USER.LIB"]
+    assert (on_disk(env, dest) / "USER.LIB").read_bytes() == b"my own glyphs"
