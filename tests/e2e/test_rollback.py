@@ -254,6 +254,8 @@ def test_a_running_product_is_asked_to_close_first(wine_env, driver):
     assert driver.wait_exit(proc) == 0
     files = dest_files(wine_env, dest)
     assert files[MAIN_EXE] == program and files["README"] == b"new readme"
+    # The copies of the earlier files were kept only until the run completed.
+    assert sorted(files) == sorted([MAIN_EXE, "README", "INSTALL.REC"])
 
 
 def test_a_failure_after_the_shortcut_puts_the_earlier_shortcut_and_entry_back(fresh_env, transcript):
