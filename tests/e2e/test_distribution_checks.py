@@ -185,11 +185,16 @@ def test_the_copy_bar_runs_to_the_archive_size_written_by_pack(wine_env, driver)
     frame = driver.control(stage["hwnd"], 101)["rect"]
     shot = driver.screenshot("bar-at-the-question")
     left, top, right, bottom = frame
-    # The right end of the bar, inside the frame's border; the question box, centred on the
-    # screen, may cover the middle of the bar but not its ends.
-    end = bar_colours(shot, (right - 12, top + 4, right - 6, bottom - 6))
-    driver.transcript.note(f"bar end {end} of frame {frame}")
-    assert end["red"] > 0 and end["white"] == 0, end
+    # The bar inside the frame's border, but for the columns the question box (centred on the
+    # screen) covers: every pixel of it that shows is red.
+    box_left, _, box_right, _ = driver.window(question.hwnd)["rect"]
+    inside = (left + 4, top + 4, right - 6, bottom - 6)
+    parts = [(inside[0], inside[1], min(inside[2], box_left), inside[3]),
+             (max(inside[0], box_right), inside[1], inside[2], inside[3])]
+    shown = [bar_colours(shot, part) for part in parts if part[2] - part[0] >= 3]
+    driver.transcript.note(f"bar {shown} of frame {frame} beside the question at {box_left}..{box_right}")
+    assert shown, "some of the bar shows beside the question"
+    assert all(part["red"] > 0 and part["white"] == 0 for part in shown), shown
     aside.rename(dist.volume(2))
     driver.click(question.hwnd, IDOK)
     assert finish_after_stages(driver) == SUCCESS_QUESTION
