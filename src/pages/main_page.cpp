@@ -9,6 +9,7 @@
 #include "rtl/callback_guard.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ void StartPage(HWND dialog) {
     // Until the first OK the destination is the setup program's own folder.
     DestDir = ExtractFilePath(ModuleFileName());
     ::SetWindowTextA(dialog, "Destination Directory");
-    Config.ProposedDir = ProposeDestination();
+    // /DIR, when given, is proposed in place of the registry's folder.
+    Config.ProposedDir = DestinationProposal();
     ::SendDlgItemMessageA(dialog, DestinationEdit, WM_SETTEXT, 0,
                           reinterpret_cast<LPARAM>(Config.ProposedDir.c_str()));
     CenterOnScreen(dialog);

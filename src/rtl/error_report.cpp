@@ -20,6 +20,7 @@ struct ErrorFacts {
 };
 
 void (*ErrorCleanup)() noexcept = nullptr;
+TErrorEnding Ending;
 
 ErrorFacts FactsOf(std::exception_ptr error) {
     try {
@@ -52,14 +53,17 @@ std::string FormatErrorReport(const std::string& className, const std::string& m
 
 void SetErrorCleanup(void (*cleanup)() noexcept) { ErrorCleanup = cleanup; }
 
+void SetErrorEnding(const TErrorEnding& ending) { Ending = ending; }
+
 void ReportErrorAndExit(std::exception_ptr error) {
     if (auto cleanup = std::exchange(ErrorCleanup, nullptr)) cleanup();
     ErrorFacts facts = FactsOf(error);
     if (!facts.address) facts.address = reinterpret_cast<const void*>(&ReportErrorAndExit);
     std::string text = FormatErrorReport(facts.className, ExtractFileName(ModuleFileName()), facts.address,
                                          facts.message, facts.detail);
-    ::MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-    ::ExitProcess(1);
+    if (Ending.Hear) Ending.Hear(text, Ending.ExitCode);
+    if (Ending.ShowBox) ::MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    ::ExitProcess(static_cast<UINT>(Ending.ExitCode));
 }
 
 int RunWithErrorReport(int (*body)()) {

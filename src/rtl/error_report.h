@@ -14,7 +14,17 @@ std::string FormatErrorReport(const std::string& className, const std::string& m
 // interrupted installation changed. Runs once, before the message box is shown.
 void SetErrorCleanup(void (*cleanup)() noexcept);
 
-// Shows the report for Error and ends the process with exit code 1.
+// How the report ends the process. By default: the message box, then exit code 1. An unattended
+// installation sets its own exit code, may leave the box out, and hears the report's text (for
+// its log) after the clean-up and before the box.
+struct TErrorEnding {
+    int ExitCode = 1;
+    bool ShowBox = true;
+    void (*Hear)(const std::string& text, int exitCode) noexcept = nullptr;
+};
+void SetErrorEnding(const TErrorEnding& ending);
+
+// Shows the report for Error and ends the process as SetErrorEnding says (exit code 1 unless set).
 [[noreturn]] void ReportErrorAndExit(std::exception_ptr error);
 
 // Runs Body; any error escaping it is reported as above. Returns Body's result.

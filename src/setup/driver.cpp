@@ -11,7 +11,9 @@
 #include "setup/install_journal.h"
 #include "setup/install_record_file.h"
 #include "setup/product_in_use.h"
+#include "setup/unattended.h"
 #include "shell/shell.h"
+#include "stages/stage_dialog.h"
 #include "stages/stages.h"
 #include "stages/stream_adapters.h"
 
@@ -43,11 +45,14 @@ void StartUp() {
     ScreenWidth = ::GetSystemMetrics(SM_CXSCREEN);
     ScreenHeight = ::GetSystemMetrics(SM_CYSCREEN);
 
-    backdropClass.hInstance = Instance();
-    ::RegisterClassA(&backdropClass);
-    BackdropWnd = ::CreateWindowExA(0, "TBSetUp", "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
-                                    ScreenHeight, nullptr, nullptr, Instance(), nullptr);
-    LogoBitmap = ::LoadBitmapA(Instance(), "logo");
+    // /VERYSILENT: no window at all, not even the backdrop.
+    if (ShowsWindows()) {
+        backdropClass.hInstance = Instance();
+        ::RegisterClassA(&backdropClass);
+        BackdropWnd = ::CreateWindowExA(0, "TBSetUp", "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
+                                        ScreenHeight, nullptr, nullptr, Instance(), nullptr);
+        LogoBitmap = ::LoadBitmapA(Instance(), "logo");
+    }
     ::GetWindowsDirectoryA(WindowsDir, sizeof WindowsDir);
     SetupAborted = false;
     // An error report must not leave a half-written installation behind.
@@ -57,15 +62,40 @@ void StartUp() {
 // How the run of the pages and stages, in their order, ended.
 enum class SequenceEnd { Completed, Aborted, MainMissing };
 
+// A stage of an unattended run: its dialog under /SILENT, its work without any window under
+// /VERYSILENT. True when it went through.
+bool RunUnattendedStage(const char* templateName, DLGPROC dialogProc) {
+    if (ShowsWindows()) return RunPage(templateName, dialogProc) && PageResult == 1;
+    return RunStageWithoutWindow(dialogProc) == 1;
+}
+
+// /SILENT and /VERYSILENT: the pages' answers come from the command line; no question is asked.
+SequenceEnd RunUnattendedSequence() {
+    ChooseUnattendedDestination();
+    WaitUntilProductIsClosed();  // raises when the product is running: nobody is there to close it
+    BeginStages();
+    if (!RunUnattendedStage("IProgress", IProgressDlgProc)) return SequenceEnd::Aborted;
+    if (!RunUnattendedStage("Progress", ProgressDlgProc)) return SequenceEnd::Aborted;
+    PageResult = Options.NoIcons ? 0 : 1;
+    return SequenceEnd::Completed;
+}
+
 SequenceEnd RunSequence() {
+    if (RunsUnattended()) return RunUnattendedSequence();
     if (!RunPage("Main", MainDlgProc)) return SequenceEnd::MainMissing;
     if (PageResult != 1) return SequenceEnd::Aborted;
     // Without a licence template the licence page is skipped.
     if (RunPage("License", LicenseDlgProc) && PageResult != 1) return SequenceEnd::Aborted;
     // A running product would only be found in the middle of the extraction; ask now.
     if (!WaitUntilProductIsClosed()) return SequenceEnd::Aborted;
+    BeginStages();
     if (!RunPage("IProgress", IProgressDlgProc) || PageResult != 1) return SequenceEnd::Aborted;
     if (!RunPage("Progress", ProgressDlgProc) || PageResult != 1) return SequenceEnd::Aborted;
+    // /NOICONS: no shortcut, so no page to name it.
+    if (Options.NoIcons) {
+        PageResult = 0;
+        return SequenceEnd::Completed;
+    }
     if (!RunPage("Group", GroupDlgProc)) return SequenceEnd::Aborted;
     return SequenceEnd::Completed;
 }
@@ -75,7 +105,10 @@ void Complete() {
     // The record before the entry: once the product is listed, its uninstaller finds the record.
     WriteInstallRecord();
     WriteUninstallEntry();
+    LogCompletion();
     CommitInstallation();
+    // Unattended: no question, and the product is never started.
+    if (RunsUnattended()) return;
     std::string question = Config.SuccessPrefix + Config.ProductName + "?";
     if (::MessageBoxA(nullptr, question.c_str(), Config.ProductName.c_str(), MB_YESNO) == IDYES) LaunchProduct();
 }
@@ -85,7 +118,7 @@ void Complete() {
 // (an earlier installation's) get their earlier bytes back. Files it never wrote are left alone.
 void Abort() {
     RollBackInstallation();
-    ::MessageBoxA(BackdropWnd, Config.AbortMessage.c_str(), Config.ProductName.c_str(), MB_OK);
+    if (ShowsMessages()) ::MessageBoxA(BackdropWnd, Config.AbortMessage.c_str(), Config.ProductName.c_str(), MB_OK);
 }
 
 }  // namespace
@@ -109,10 +142,13 @@ void LaunchProduct() {
 }
 
 int SetupMain() {
+    if (const std::optional<int> ended = TakeCommandLine()) return *ended;
     StartUp();
+    bool completed = false;
     switch (RunSequence()) {
     case SequenceEnd::Completed:
         Complete();
+        completed = true;
         break;
     case SequenceEnd::Aborted:
         SetupAborted = true;
@@ -123,5 +159,6 @@ int SetupMain() {
     }
     InBuffer.reset();
     OutBuffer.reset();
-    return 0;
+    // 0 without arguments, whatever the end; with arguments the end's own code.
+    return EndRun(completed);
 }

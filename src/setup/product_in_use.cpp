@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/unattended.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ bool InUse(const std::string& path) {
 bool WaitUntilProductIsClosed() {
     const std::string path = JoinPath(DestDir, Config.MainExeName);
     while (InUse(path)) {
+        // Nobody is there to close it: the run ends before anything is written.
+        if (RunsUnattended()) RaiseFileError(ERROR_SHARING_VIOLATION, path);
         const std::string text = path + " is in use by another program.\r\n\r\nClose " + Config.ProductName +
                                  " and press Retry, or press Cancel to end the installation.";
         if (::MessageBoxA(BackdropWnd, text.c_str(), Config.ProductName.c_str(), MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=

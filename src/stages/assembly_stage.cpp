@@ -9,6 +9,7 @@
 #include "setup/config.h"
 #include "setup/globals.h"
 #include "setup/install_journal.h"
+#include "setup/install_log.h"
 #include "stages/disk_prompt.h"
 #include "stages/message_pump.h"
 #include "stages/progress_meter.h"
@@ -32,6 +33,15 @@ struct TAssembly {
     TBinaryFile Archive;
     int32_t Copied = 0;  // bytes appended over all volumes
 };
+
+void LogCatalog() {
+    if (!InstallLogOpen()) return;
+    int files = 0;
+    for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) ++files;
+    LogLine("Catalogue read: " + std::to_string(files) + " files besides the main executable, " +
+            std::to_string(CatalogTotal) + " bytes decoded, " +
+            (CatalogChecks ? "checksum block present" : "no checksum block"));
+}
 
 TBinaryFile OpenVolume(const std::string& path) {
     TBinaryFile volume;
@@ -58,7 +68,12 @@ bool CopyVolume(TAssembly& work, int disk, TBinaryFile& volume, TDrawRule rule) 
     }
     volume.Close();
     // A cancelled copy is thrown away by the abort path; there is nothing to judge.
-    return !InstallRunning || check.Matches();
+    if (!InstallRunning) {
+        LogLine("Volume " + std::to_string(disk) + " " + volume.Path() + ": cancelled after " + check.Describe());
+        return true;
+    }
+    LogLine("Volume " + std::to_string(disk) + " read: " + volume.Path() + ", " + check.Describe());
+    return check.Matches();
 }
 
 // Disk 2, 3 or 4: asks for it while its volume is missing and copies it. A volume that turns
@@ -86,6 +101,7 @@ void AddFurtherVolume(TAssembly& work, int disk) {
 void AssembleArchive(HWND dialog) {
     MeterScope meter(dialog);
     ReadCatalog();
+    LogCatalog();
     TBinaryFile firstVolume = OpenVolume(JoinPath(SourceDir, Config.VolumeName));
     TAssembly work{dialog, {}, 0};
     const std::string archive = JoinPath(DestDir, Config.ArchiveName);

@@ -10,6 +10,8 @@
 #include "setup/config.h"
 #include "setup/globals.h"
 #include "setup/install_journal.h"
+#include "setup/install_log.h"
+#include "stages/integrity_checks.h"
 #include "stages/product_split.h"
 #include "stages/progress_meter.h"
 #include "stages/read_catalog.h"
@@ -71,6 +73,8 @@ void ExtractProduct(HWND dialog) {
     }
     if (!InstallRunning) return;
     DecodedStream.Verify();
+    LogLine("Archive decoded: " + std::to_string(CatalogTotal) + " bytes" +
+            (CatalogChecks ? ", CRC-32 matches the checksum block" : ", no checksum recorded"));
     SplitProduct();
     ReleaseCatalog();
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "catalog/crc32.h"
@@ -31,6 +32,15 @@ void ReadChecksumBlock(TBinaryFile& file, int64_t recordsStart) {
         CatalogChecks = search.Checksums;
         return;
     }
+}
+
+std::string TVolumeCheck::Describe() const {
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(crc_));
+    std::string text = std::to_string(size_) + " bytes, CRC-32 " + crc;
+    if (!CatalogChecks || disk_ < 1 || size_t(disk_) > CatalogChecks->Volumes.size())
+        return text + ", no checksum recorded for it";
+    return text + (Matches() ? ", matches the checksum block" : ", does not match the checksum block");
 }
 
 void TVolumeCheck::Add(const void* data, size_t length) noexcept {

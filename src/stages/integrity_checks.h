@@ -24,6 +24,8 @@ public:
     void Add(const void* data, size_t length) noexcept;
     // True when the bytes are the packed volume's, or when nothing was recorded for it.
     bool Matches() const noexcept;
+    // For the log: the bytes followed, their CRC-32 and what the checksum block says of them.
+    std::string Describe() const;
 
 private:
     int disk_;

@@ -8,6 +8,7 @@
 #include "setup/config.h"
 #include "setup/globals.h"
 #include "setup/install_journal.h"
+#include "setup/install_log.h"
 #include "stages/read_catalog.h"
 
 namespace {
@@ -63,13 +64,18 @@ void SplitProduct() {
         mainExe.Seek(entry->Offset);
         const TEntryPlacement placement = PlacementOf(entry->Name);
         // Libraries and documents the user already has are kept.
-        if (placement == TEntryPlacement::KeptIfPresent && FileExists(JoinPath(DestDir, entry->Name))) continue;
+        if (placement == TEntryPlacement::KeptIfPresent && FileExists(JoinPath(DestDir, entry->Name))) {
+            LogLine("File kept: " + JoinPath(DestDir, entry->Name) + " was there before and is not replaced");
+            continue;
+        }
         TBinaryFile target;
         CreateTarget(target, entry->Name, placement);
         CopyRange(mainExe, target, entry->Size);
         target.Close();
+        LogLine("File written: " + target.Path() + " (" + std::to_string(entry->Size) + " bytes)");
     }
     mainExe.Seek(CatalogHead->Offset);
     mainExe.Truncate();
     mainExe.Close();
+    LogLine("File written: " + mainExe.Path() + " (" + std::to_string(CatalogHead->Offset) + " bytes)");
 }

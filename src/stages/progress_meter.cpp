@@ -65,6 +65,8 @@ int32_t MeterPosition(int32_t done, int32_t total) {
 void DrawProgressMeter(int32_t boundary) {
     TProgressMeter& m = ProgressMeter;
     HDC dc = m.Dc.Get();
+    // A stage that runs without its dialog has no bar.
+    if (!dc) return;
     ::SelectObject(dc, m.DoneBrush.Get());
     ::SelectObject(dc, m.DonePen.Get());
     ::Rectangle(dc, m.BarLeft, m.BarTop, boundary, m.BarBottom);

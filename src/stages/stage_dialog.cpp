@@ -2,7 +2,9 @@
 
 #include "lzh/install_running.h"
 #include "pages/page_conventions.h"
+#include "rtl/callback_guard.h"
 #include "setup/globals.h"
+#include "setup/unattended.h"
 #include "stages/progress_meter.h"
 
 INT_PTR HandleStageMessage(HWND dialog, UINT message, WPARAM wParam, void (*work)(HWND dialog)) {
@@ -18,10 +20,24 @@ INT_PTR HandleStageMessage(HWND dialog, UINT message, WPARAM wParam, void (*work
         return 0;
     case WM_STARTSTAGE:
         work(dialog);
-        ::EndDialog(dialog, InstallRunning);
+        if (dialog) ::EndDialog(dialog, InstallRunning);
         return 1;
     }
-    // A confirmed Cancel only clears the flag; the work sees it and ends the dialog.
-    if (CommandId(message, wParam) == IDCANCEL && ConfirmCancel()) InstallRunning = 0;
+    // A confirmed Cancel only clears the flag; the work sees it and ends the dialog. An
+    // unattended run asks nothing: whoever clicks Cancel on its progress means it.
+    if (CommandId(message, wParam) == IDCANCEL && (RunsUnattended() || ConfirmCancel())) {
+        InstallRunning = 0;
+        NoteStageCancel();
+    }
     return 0;
+}
+
+int32_t RunStageWithoutWindow(DLGPROC dialogProc) {
+    // What the dialog's start does, without the dialog: no meter to set up, nothing to centre.
+    InstallRunning = 1;
+    dialogProc(nullptr, WM_STARTSTAGE, 0, 0);
+    RaisePendingError();
+    const int32_t result = InstallRunning;
+    InstallRunning = 0;  // as the dialog's destruction leaves it
+    return result;
 }

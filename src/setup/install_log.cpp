@@ -1,0 +1,47 @@
+#include "setup/install_log.h"
+
+#include <windows.h>
+
+#include "rtl/win_handles.h"
+
+namespace {
+
+UniqueFileHandle LogFile;
+
+// "hh:mm:ss " of the local time, so a reader sees where the time went.
+std::string TimeStamp() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    char text[16];
+    ::wsprintfA(text, "%02u:%02u:%02u ", now.wHour, now.wMinute, now.wSecond);
+    return text;
+}
+
+}  // namespace
+
+bool OpenInstallLog(const std::string& path) {
+    // Others may read it while the installation runs; no buffering of our own, every line goes
+    // to the system at once.
+    LogFile.Reset(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    return LogFile.Valid();
+}
+
+bool InstallLogOpen() noexcept { return LogFile.Valid(); }
+
+void LogLine(const std::string& text) noexcept {
+    if (!LogFile) return;
+    try {
+        std::string line = TimeStamp();
+        for (char c : text) {
+            if (c == '\r') continue;
+            line += c;
+            if (c == '\n') line += "         ";  // a continued line under the first one's text
+        }
+        line += "\r\n";
+        DWORD written = 0;
+        ::WriteFile(LogFile.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    } catch (...) {
+        // Out of memory for one line: the line is lost, the installation goes on.
+    }
+}

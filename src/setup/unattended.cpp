@@ -1,0 +1,236 @@
+#include "setup/unattended.h"
+
+#include <vector>
+
+#include "catalog/install_record.h"
+#include "pages/destination_entry.h"
+#include "pages/folder_checks.h"
+#include "pages/proposed_folder.h"
+#include "rtl/bin_file.h"
+#include "rtl/error_report.h"
+#include "rtl/exception.h"
+#include "rtl/win_handles.h"
+#include "setup/config.h"
+#include "setup/globals.h"
+#include "setup/install_journal.h"
+#include "setup/install_log.h"
+
+TSetupOptions Options;
+
+namespace {
+
+// The most characters the destination page's box hands over (a 256-byte buffer, limit 255).
+constexpr size_t MaxDestinationChars = 254;
+constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
+
+bool StagesBegan = false;
+bool StageCancelled = false;
+TErrorEnding Ending;
+
+std::string SetupCaption() { return Config.ProductName + " Setup"; }
+
+const char* UiName() {
+    switch (Options.Ui) {
+    case TSetupUi::Silent: return "silent (/SILENT): progress only, no question";
+    case TSetupUi::VerySilent: return "very silent (/VERYSILENT): no window";
+    default: return "interactive: the pages ask as without switches";
+    }
+}
+
+void HearError(const std::string& text, int exitCode) noexcept {
+    LogLine("Error: " + text);
+    LogLine("Result: not installed; what this run had written was taken back");
+    LogLine("Exit code: " + std::to_string(exitCode));
+}
+
+void SetEndingCode(int code) {
+    Ending.ExitCode = code;
+    SetErrorEnding(Ending);
+}
+
+// A message of the run's start (help, refused switches): shown unless messages are suppressed.
+void Tell(const std::string& text, UINT icon) {
+    if (ShowsMessages()) ::MessageBoxA(nullptr, text.c_str(), SetupCaption().c_str(), MB_OK | icon);
+}
+
+// The dialog templates this run will show; a missing one stops the run before it begins.
+std::vector<const char*> TemplatesNeeded() {
+    switch (Options.Ui) {
+    case TSetupUi::VerySilent: return {};
+    case TSetupUi::Silent: return {"IProgress", "Progress"};
+    default:
+        // Without a licence template the licence page is skipped, as always.
+        if (Options.NoIcons) return {"Main", "IProgress", "Progress"};
+        return {"Main", "IProgress", "Progress", "Group"};
+    }
+}
+
+std::string MissingTemplate() {
+    for (const char* name : TemplatesNeeded())
+        if (!::FindResourceA(::GetModuleHandleA(nullptr), name, MAKEINTRESOURCEA(5) /* RT_DIALOG */)) return name;
+    return {};
+}
+
+std::string UpperAnsi(std::string text) {
+    // As the page's upper-case box turns it, in the system's code page.
+    if (!text.empty()) ::CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+[[noreturn]] void RefuseDestination(int code, const std::string& entry, const std::string& why) {
+    throw EInOutError(code, "The destination folder " + entry + " cannot be used: " + why);
+}
+
+std::string RegistryValueText(DWORD type, const std::vector<BYTE>& data, DWORD size) {
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+        std::string text(reinterpret_cast<const char*>(data.data()), size);
+        const size_t end = text.find('\0');
+        return "\"" + text.substr(0, end) + "\"";
+    }
+    if (type == REG_DWORD && size == 4) {
+        DWORD value = 0;
+        memcpy(&value, data.data(), 4);
+        return std::to_string(value) + " (REG_DWORD)";
+    }
+    return std::to_string(size) + " bytes of type " + std::to_string(type);
+}
+
+void LogUninstallEntry() {
+    const std::string key = std::string(UninstallKey) + "\\" + Config.ProductName;
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
+        LogLine("Uninstall entry: HKLM\\" + key + " cannot be read back");
+        return;
+    }
+    UniqueRegKey opened(raw);
+    LogLine("Uninstall entry: HKLM\\" + key);
+    for (DWORD index = 0;; ++index) {
+        char name[256];
+        DWORD nameSize = sizeof name, type = 0, size = 0;
+        if (::RegEnumValueA(opened.Get(), index, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        std::vector<BYTE> data(size + 1);
+        nameSize = sizeof name;
+        if (::RegEnumValueA(opened.Get(), index, name, &nameSize, nullptr, &type, data.data(), &size) !=
+            ERROR_SUCCESS)
+            break;
+        LogLine(std::string("Registry value: ") + name + " = " + RegistryValueText(type, data, size));
+    }
+}
+
+}  // namespace
+
+bool RunsUnattended() noexcept { return Options.Ui != TSetupUi::Wizard; }
+
+bool ShowsWindows() noexcept { return Options.Ui != TSetupUi::VerySilent; }
+
+bool ShowsMessages() noexcept { return ShowsWindows() && !Options.SuppressMessageBoxes; }
+
+std::optional<int> TakeCommandLine() {
+    std::vector<std::string> arguments = SplitCommandLine(::GetCommandLineA());
+    arguments.erase(arguments.begin());
+    Options = ParseSetupArguments(arguments);
+    // Without arguments the run is exactly the specified one: exit codes 0 and 1, no log.
+    if (!Options.AnyArgument) return std::nullopt;
+
+    if (Options.Log && !OpenInstallLog(*Options.Log)) {
+        Tell("The log file " + *Options.Log + " cannot be created.", MB_ICONSTOP);
+        return ExitCouldNotStart;
+    }
+    LogLine(SetupCaption() + " " + ModuleFileName());
+    LogLine(std::string("Command line: ") + ::GetCommandLineA());
+    if (!Options.Rejected.empty()) {
+        std::string names;
+        for (const std::string& rejected : Options.Rejected) names += (names.empty() ? "" : " ") + rejected;
+        const std::string text = "Unknown command-line switch: " + names + "\r\n\r\nSetup /? lists the switches.";
+        LogLine(text);
+        LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
+        Tell(text, MB_ICONSTOP);
+        return ExitCouldNotStart;
+    }
+    if (Options.Help) {
+        // Asked for, so shown whatever else the command line says; nothing is installed.
+        LogLine("Help shown; nothing installed");
+        LogLine("Exit code: 0");
+        ::MessageBoxA(nullptr, SetupSwitchHelp().c_str(), SetupCaption().c_str(), MB_OK | MB_ICONINFORMATION);
+        return ExitInstalled;
+    }
+    LogLine(std::string("Mode: ") + UiName() + (Options.SuppressMessageBoxes ? ", no message boxes" : ""));
+    const std::string missing = MissingTemplate();
+    if (!missing.empty()) {
+        const std::string text = "Setup cannot start: its dialog template \"" + missing + "\" is missing.";
+        LogLine(text);
+        LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
+        Tell(text, MB_ICONSTOP);
+        return ExitCouldNotStart;
+    }
+    if (Options.Group) Config.ShortcutName = *Options.Group;
+
+    Ending.ShowBox = ShowsMessages();
+    Ending.Hear = HearError;
+    SetEndingCode(ExitErrorBefore);
+    return std::nullopt;
+}
+
+std::string DestinationProposal() {
+    // Asked in any case, so the registry is touched as without the switch.
+    std::string proposal = ProposeDestination();
+    return Options.Dir ? *Options.Dir : proposal;
+}
+
+void ChooseUnattendedDestination() {
+    const std::string entry = UpperAnsi(DestinationProposal());
+    LogLine("Destination folder " + entry + (Options.Dir ? " (from /DIR)" : " (proposed by the registry)"));
+    if (entry.size() > MaxDestinationChars)
+        RefuseDestination(ERROR_FILENAME_EXCED_RANGE, entry,
+                          "it is longer than the " + std::to_string(MaxDestinationChars) + " characters Setup takes");
+    if (!HasDestinationForm(entry))
+        RefuseDestination(ERROR_INVALID_NAME, entry,
+                          "it must begin with a drive letter and a colon, followed by nothing or a backslash");
+    if (!EnsureFolder(entry))
+        RefuseDestination(ERROR_PATH_NOT_FOUND, entry,
+                          "it neither exists nor can be created (only its last level is created)");
+    DestDir = entry;
+    LogLine("Licence agreement: accepted by the administrator who started the unattended installation");
+}
+
+void BeginStages() {
+    StagesBegan = true;
+    LogLine("Destination folder: " + DestDir);
+    if (Options.AnyArgument) SetEndingCode(ExitErrorDuring);
+}
+
+void NoteStageCancel() noexcept { StageCancelled = true; }
+
+void LogCompletion() {
+    if (!InstallLogOpen()) return;
+    const std::string shortcut = InstalledShortcut();
+    if (Options.NoIcons)
+        LogLine("Shortcut: none (/NOICONS)");
+    else if (shortcut.empty() || !FileExists(shortcut))
+        LogLine("Shortcut: none");
+    else
+        LogLine("Shortcut: " + shortcut + " -> " + JoinPath(DestDir, Config.MainExeName));
+    LogLine("Install record: " + JoinPath(DestDir, InstallRecordName));
+    LogUninstallEntry();
+}
+
+int EndRun(bool completed) {
+    if (!Options.AnyArgument) return 0;
+    int code = ExitInstalled;
+    if (completed) {
+        LogLine("Result: installed");
+    } else if (!StagesBegan) {
+        code = ExitCancelledBefore;
+        LogLine("Result: cancelled before the installation began; nothing was written");
+    } else if (StageCancelled) {
+        code = ExitCancelledDuring;
+        LogLine("Result: cancelled during the installation; what this run had written was taken back");
+    } else {
+        code = ExitErrorDuring;
+        LogLine("Result: a stage stopped (its window was closed, or the main executable could not be created); "
+                "what this run had written was taken back");
+    }
+    LogLine("Exit code: " + std::to_string(code));
+    return code;
+}
