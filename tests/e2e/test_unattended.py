@@ -1,0 +1,273 @@
+"""Unattended installation under Wine: /VERYSILENT with no window at all, /SILENT with the backdrop
+and the stages' progress only, the log of every step, and each exit code provoked (a refused
+switch, /?, a refused /DIR, a missing disk, a damaged volume, a cancel during a stage, a cancel on
+the first page of a run with switches). Which windows appeared is read from guidrv's record of
+window creations, not by sampling the screen."""
+import re
+import zlib
+
+import pytest
+
+from harness import IDCANCEL, IDOK
+from harness.growth import FolderWatch
+from stages_support import (ABORT_MESSAGE, ARCHIVE, MAIN_EXE, SMALL_PRODUCT, dest_files, freeze_when_written,
+                            help_dir, pack, stage_dialog)
+
+SETUP_CAPTION = "Glyphwork Setup"
+UNINSTALL_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
+SHELL_FOLDERS = r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+# Large enough that the copy is caught well before its end.
+SLOW_PRODUCT = {"MAIN.EXE": 900000, "UnInstal.Exe": 30000, "GLYPHS.DAT": 900000}
+
+
+@pytest.fixture(scope="module")
+def small_dist(wine_env):
+    return pack(wine_env, "C:\\unattended\\dist")
+
+
+def fresh_parent(env, dest: str):
+    """Creates the parent folder of DEST (the setup creates only the last level); DEST must not exist."""
+    folder = env.to_unix(dest)
+    folder.parent.mkdir(parents=True, exist_ok=True)
+    assert not folder.exists()
+    return folder
+
+
+def run_setup(env, driver, setup: str, *args):
+    """Starts the setup with ARGS; returns (process, mark of the window events before its start)."""
+    mark = driver.watch()
+    driver.transcript.note(f"command line switches: {' '.join(args)}")
+    return env.run(setup, args), mark
+
+
+def created_windows(driver, mark) -> list:
+    """Every top-level window created since MARK (after everything so far is recorded)."""
+    driver.sync_events()
+    return [(e["class"], e["caption_now"] or e["caption"]) for e in driver.events(mark, event="create")]
+
+
+def read_log(env, path: str) -> list:
+    """The log's lines without their time stamps (continued lines joined to theirs)."""
+    lines = []
+    for line in env.to_unix(path).read_text(encoding="cp1252").split("\r\n"):
+        if not line:
+            continue
+        if line.startswith("         "):
+            lines[-1] += "\n" + line.strip()
+        else:
+            assert re.match(r"\d\d:\d\d:\d\d ", line), line
+            lines.append(line[9:])
+    return lines
+
+
+def product_files_exact(env, dist, dest: str):
+    """The product's files in DEST with the packed bytes (the help file in the help folder)."""
+    installed = dest_files(env, dest)
+    assert installed.pop(MAIN_EXE) == dist.main_exe
+    assert installed.pop("INSTALL.REC").startswith(b"Glyphwork install record")
+    for name, data in dist.entries().items():
+        if name.upper().endswith(".HLP"):
+            assert (help_dir(env) / name).read_bytes() == data
+        else:
+            assert installed.pop(name) == data, name
+    assert installed == {}, "nothing else is written"
+
+
+def test_verysilent_installs_with_no_window_and_logs_every_step(wine_env, driver, small_dist):
+    dest = "C:\\UNATTENDED\\Very Silent"  # upper-cased as the page's box would hold it
+    written = "C:\\UNATTENDED\\VERY SILENT"
+    fresh_parent(wine_env, written)
+    log = "C:\\unattended\\verysilent.log"
+    proc, mark = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", f"/DIR={dest}", f"/LOG={log}",
+                           "/norestart")
+    assert driver.wait_exit(proc, timeout=120) == 0
+    assert created_windows(driver, mark) == [], "no window at all, not even for a moment"
+
+    product_files_exact(wine_env, small_dist, written)
+    programs = driver.reg_get("HKCU", SHELL_FOLDERS, "Programs")
+    shortcut = programs + "\\Glyphwork.LNK"
+    assert driver.read_shortcut(shortcut)["target"].upper() == written + "\\" + MAIN_EXE.upper()
+    assert driver.reg_get("HKLM", UNINSTALL_KEY, "UnInstallString") == written + "\\UnInstal.Exe"
+
+    lines = read_log(wine_env, log)
+    text = "\n".join(lines)
+    assert re.search(r'^Command line: .*/VERYSILENT "/DIR=C:\\UNATTENDED\\Very Silent" /LOG=', text, re.M), text
+    assert "Mode: very silent (/VERYSILENT): no window" in lines
+    assert f"Destination folder {written} (from /DIR)" in lines
+    assert "Licence agreement: accepted by the administrator who started the unattended installation" in lines
+    assert (f"Catalogue read: {len(small_dist.entries())} files besides the main executable, "
+            f"{len(small_dist.main_exe) + sum(map(len, small_dist.entries().values()))} bytes decoded, "
+            "checksum block present") in lines
+    for n in range(1, len(small_dist.volumes) + 1):
+        data = small_dist.volume(n).read_bytes()
+        volume = f"{small_dist.folder}\\Glyphwor.{n:03d}"
+        assert (f"Volume {n} read: {volume}, {len(data)} bytes, CRC-32 {zlib.crc32(data):08X}, "
+                "matches the checksum block") in lines
+    assert any(line.startswith("Archive decoded: ") and line.endswith("CRC-32 matches the checksum block")
+               for line in lines)
+    for name, data in small_dist.entries().items():
+        folder = "C:\\windows\\Help" if name.upper().endswith(".HLP") else written
+        assert f"File written: {folder}\\{name} ({len(data)} bytes)".lower() in text.lower(), name
+    assert f"File written: {written}\\{MAIN_EXE} ({len(small_dist.main_exe)} bytes)" in lines
+    assert f"Shortcut: {shortcut} -> {written}\\{MAIN_EXE}" in lines
+    assert f"Install record: {written}\\INSTALL.REC" in lines
+    assert 'Registry value: DisplayName = "Glyphwork"' in lines
+    assert f'Registry value: UnInstallString = "{written}\\UnInstal.Exe"' in lines
+    assert lines[-2:] == ["Result: installed", "Exit code: 0"]
+    # In the order of the work.
+    order = [next(i for i, line in enumerate(lines) if line.startswith(p)) for p in
+             ["Command line", "Destination folder ", "Catalogue read", "Volume 1 read", "Archive decoded",
+              "File written", "Shortcut", "Registry value", "Result"]]
+    assert order == sorted(order)
+
+
+def test_silent_shows_the_backdrop_and_the_two_stages_and_asks_nothing(wine_env, driver, small_dist):
+    written = "C:\\UNATTENDED\\SILENT"
+    fresh_parent(wine_env, written)
+    proc, mark = run_setup(wine_env, driver, small_dist.setup, "/silent", f"/dir={written}",
+                           "/GROUP=Silent Glyphs")
+    assert driver.wait_exit(proc, timeout=120) == 0
+    created = created_windows(driver, mark)
+    # The backdrop and one dialog per stage; no page, no question, no completion box, no product.
+    assert sorted(c for c, _ in created) == ["#32770", "#32770", "TBSetUp"], created
+    product_files_exact(wine_env, small_dist, written)
+    programs = driver.reg_get("HKCU", SHELL_FOLDERS, "Programs")
+    assert driver.read_shortcut(programs + "\\Silent Glyphs.LNK")["target"].upper() == written + "\\" + MAIN_EXE.upper()
+    assert MAIN_EXE.lower() not in {p["exe"].lower() for p in driver.processes()}, "the product is never started"
+
+
+def test_noicons_makes_no_shortcut(wine_env, driver, small_dist):
+    written = "C:\\UNATTENDED\\NOICONS"
+    fresh_parent(wine_env, written)
+    programs = driver.reg_get("HKCU", SHELL_FOLDERS, "Programs")
+    link = wine_env.to_unix(programs) / "No Icons Here.LNK"
+    log = "C:\\unattended\\noicons.log"
+    proc, _ = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", "/NOICONS", "/GROUP=No Icons Here",
+                        f"/DIR={written}", f"/LOG={log}")
+    assert driver.wait_exit(proc, timeout=120) == 0
+    product_files_exact(wine_env, small_dist, written)
+    assert not link.exists()
+    assert "Shortcut: none (/NOICONS)" in read_log(wine_env, log)
+
+
+def test_unknown_switch_exit_code_1_with_a_message_naming_it(wine_env, driver, small_dist):
+    proc, _ = run_setup(wine_env, driver, small_dist.setup, "/SILENT", "/BOGUS", "/DIR=", "/Log")
+    box = driver.answer_message_box(caption=SETUP_CAPTION, button=IDOK, timeout=30)
+    assert box.text.startswith("Unknown command-line switch: /BOGUS /DIR= /Log")
+    assert driver.wait_exit(proc) == 1
+
+
+def test_unknown_switch_without_message_boxes_goes_to_the_log(wine_env, driver, small_dist):
+    log = "C:\\unattended\\unknown.log"
+    proc, mark = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", f"/LOG={log}", "/X=1")
+    assert driver.wait_exit(proc) == 1
+    assert created_windows(driver, mark) == []
+    lines = read_log(wine_env, log)
+    assert "Unknown command-line switch: /X=1\nSetup /? lists the switches." in lines
+    assert lines[-1] == "Exit code: 1"
+
+
+def test_help_lists_the_switches_and_installs_nothing(wine_env, driver, small_dist):
+    for switch in ["/?", "/HELP"]:
+        proc, _ = run_setup(wine_env, driver, small_dist.setup, switch)
+        box = driver.answer_message_box(caption=SETUP_CAPTION, button=IDOK, timeout=30)
+        for word in ["/SILENT", "/VERYSILENT", "/SUPPRESSMSGBOXES", '/DIR="folder"', '/GROUP="name"', "/NOICONS",
+                     '/LOG="file"', "/NORESTART", "Exit codes: 0 installed"]:
+            assert word in box.text, word
+        assert driver.wait_exit(proc) == 0
+        assert driver.find_windows(class_="TBSetUp") == []
+
+
+@pytest.mark.parametrize("entry, why", [
+    ("RELATIVE\\FOLDER", "it must begin with a drive letter and a colon"),
+    ("C:RELATIVE", "it must begin with a drive letter and a colon"),
+    ("C:\\UNATTENDED\\NO SUCH\\DEEPER", "it neither exists nor can be created"),
+    ("C:\\" + "X" * 260, "it is longer than the 254 characters Setup takes"),
+])
+def test_an_unacceptable_dir_is_exit_code_3_before_anything_is_written(wine_env, driver, small_dist, entry, why):
+    log = "C:\\unattended\\baddir.log"
+    proc, mark = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", f"/DIR={entry}", f"/LOG={log}")
+    assert driver.wait_exit(proc) == 3
+    assert created_windows(driver, mark) == []
+    lines = read_log(wine_env, log)
+    error = next(line for line in lines if line.startswith("Error: "))
+    assert f"The destination folder {entry} cannot be used: {why}" in error
+    assert lines[-1] == "Exit code: 3"
+    assert not wine_env.to_unix("C:\\UNATTENDED\\NO SUCH").exists()
+
+
+def test_a_missing_disk_ends_a_silent_run_with_exit_code_4_and_takes_it_back(wine_env, driver):
+    dist = pack(wine_env, "C:\\unattended\\dist-missing")
+    assert len(dist.volumes) >= 2
+    dist.volume(2).unlink()
+    written = "C:\\UNATTENDED\\MISSING"
+    fresh_parent(wine_env, written)
+    log = "C:\\unattended\\missing.log"
+    proc, mark = run_setup(wine_env, driver, dist.setup, "/SILENT", "/SUPPRESSMSGBOXES", f"/DIR={written}",
+                           f"/LOG={log}")
+    assert driver.wait_exit(proc, timeout=60) == 4
+    # The backdrop and the assembly stage; no disk question, no error box.
+    assert sorted(c for c, _ in created_windows(driver, mark)) == ["#32770", "TBSetUp"]
+    assert dest_files(wine_env, written) == {}, "the archive begun is taken back"
+    lines = read_log(wine_env, log)
+    assert any(line.startswith("Volume 1 read: ") for line in lines)
+    error = next(line for line in lines if line.startswith("Error: "))
+    assert f"The next disk is missing: {dist.folder}\\Glyphwor.002 is not there" in error
+    assert lines[-2:] == ["Result: not installed; what this run had written was taken back", "Exit code: 4"]
+
+
+def test_a_damaged_volume_is_exit_code_4_after_its_error_message(wine_env, driver):
+    dist = pack(wine_env, "C:\\unattended\\dist-damaged")
+    data = bytearray(dist.volume(2).read_bytes())
+    data[len(data) // 2] ^= 0x10
+    dist.volume(2).write_bytes(bytes(data))
+    written = "C:\\UNATTENDED\\DAMAGED"
+    fresh_parent(wine_env, written)
+    proc, _ = run_setup(wine_env, driver, dist.setup, "/SILENT", f"/DIR={written}")
+    # /SILENT without /SUPPRESSMSGBOXES still shows an error (it asks nothing).
+    box = driver.answer_message_box(caption="Application Error", button=IDOK, timeout=60)
+    assert "The file Glyphwor.002 is damaged or belongs to another distribution." in box.text
+    assert driver.wait_exit(proc) == 4
+    assert dest_files(wine_env, written) == {}
+
+
+def test_cancel_during_a_silent_stage_is_exit_code_5_without_a_question(wine_env, driver):
+    dist = pack(wine_env, "C:\\unattended\\dist-slow", sizes=SLOW_PRODUCT, disk_size=400000)
+    written = "C:\\UNATTENDED\\CANCELLED"
+    folder = fresh_parent(wine_env, written)
+    folder.mkdir()
+    earlier = {MAIN_EXE: b"an earlier installation's program", "GLYPHS.DAT": b"earlier glyphs"}
+    for name, data in earlier.items():
+        (folder / name).write_bytes(data)
+    log = "C:\\unattended\\cancel.log"
+    with FolderWatch(folder) as watch:
+        proc, mark = run_setup(wine_env, driver, dist.setup, "/SILENT", f"/DIR={written}", f"/LOG={log}")
+        # Caught at the archive's first block, the copy has most of its work before it.
+        with freeze_when_written(watch, proc, ARCHIVE, 1):
+            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)
+    # The abort notice is shown (no /SUPPRESSMSGBOXES), after the installation was taken back.
+    box = driver.answer_message_box(caption="Glyphwork", button=IDOK, timeout=60)
+    assert box.text == ABORT_MESSAGE
+    assert driver.wait_exit(proc) == 5
+    created = [c for c, _ in created_windows(driver, mark)]
+    assert created.count("#32770") == 2, "the stage and the abort notice; no Cancel question"
+    assert dest_files(wine_env, written) == earlier
+    lines = read_log(wine_env, log)
+    assert any(re.match(r"Volume 1 .*: cancelled after \d+ bytes", line) for line in lines), lines
+    assert lines[-2:] == ["Result: cancelled during the installation; what this run had written was taken back",
+                          "Exit code: 5"]
+
+
+def test_switches_give_exit_code_2_for_a_cancel_on_the_first_page(wine_env, driver, small_dist):
+    """With any argument the unattended exit codes apply to the interactive pages too; without
+    arguments the same cancel ends with 0, as the spine tests show."""
+    log = "C:\\unattended\\wizard.log"
+    proc = wine_env.run(small_dist.setup, [f"/LOG={log}", "/DIR=C:\\UNATTENDED\\PROPOSED"])
+    page = driver.wait_window(caption="Destination Directory", class_="#32770", timeout=30)
+    assert driver.text(page["hwnd"], id=104) == "C:\\UNATTENDED\\PROPOSED", "/DIR is proposed on the page"
+    driver.click(page["hwnd"], IDCANCEL)
+    driver.answer_message_box(caption="Exit Glyphwork", button=6)
+    driver.answer_message_box(caption="Glyphwork", button=IDOK)
+    assert driver.wait_exit(proc) == 2
+    lines = read_log(wine_env, log)
+    assert lines[-2:] == ["Result: cancelled before the installation began; nothing was written", "Exit code: 2"]
