@@ -32,11 +32,19 @@ bool InstallLogOpen() noexcept { return LogFile.Valid(); }
 void LogLine(const std::string& text) noexcept {
     if (!LogFile) return;
     try {
+        // Each line of Text on a line of its own, the later ones under the first one's text;
+        // empty lines are left out.
         std::string line = TimeStamp();
+        bool lineStart = true;
         for (char c : text) {
-            if (c == '\r') continue;
+            if (c == '\r' || (c == '\n' && lineStart)) continue;
+            if (c == '\n') {
+                line += "\r\n         ";
+                lineStart = true;
+                continue;
+            }
             line += c;
-            if (c == '\n') line += "         ";  // a continued line under the first one's text
+            lineStart = false;
         }
         line += "\r\n";
         DWORD written = 0;

@@ -1,5 +1,6 @@
 #include "setup/unattended.h"
 
+#include <cstring>
 #include <vector>
 
 #include "catalog/install_record.h"
@@ -71,6 +72,17 @@ std::string MissingTemplate() {
     return {};
 }
 
+// Why the shortcut name cannot be a file name in the Programs folder, or empty when it can. The
+// page takes what is typed; a switch is checked, since a name with a folder in it would put the
+// shortcut elsewhere.
+std::string GroupProblem(const std::string& name) {
+    if (name.size() > MaxDestinationChars)
+        return "it is longer than " + std::to_string(MaxDestinationChars) + " characters";
+    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
+        return "it holds a character that a file name cannot hold (\\ / : * ? \" < > |)";
+    return {};
+}
+
 std::string UpperAnsi(std::string text) {
     // As the page's upper-case box turns it, in the system's code page.
     if (!text.empty()) ::CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
@@ -137,7 +149,11 @@ std::optional<int> TakeCommandLine() {
         Tell("The log file " + *Options.Log + " cannot be created.", MB_ICONSTOP);
         return ExitCouldNotStart;
     }
-    LogLine(SetupCaption() + " " + ModuleFileName());
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    char date[16];
+    ::wsprintfA(date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+    LogLine(SetupCaption() + " " + ModuleFileName() + ", " + date);
     LogLine(std::string("Command line: ") + ::GetCommandLineA());
     if (!Options.Rejected.empty()) {
         std::string names;
@@ -164,7 +180,17 @@ std::optional<int> TakeCommandLine() {
         Tell(text, MB_ICONSTOP);
         return ExitCouldNotStart;
     }
-    if (Options.Group) Config.ShortcutName = *Options.Group;
+    if (Options.Group) {
+        const std::string problem = GroupProblem(*Options.Group);
+        if (!problem.empty()) {
+            const std::string text = "The shortcut name " + *Options.Group + " of /GROUP cannot be used: " + problem + ".";
+            LogLine(text);
+            LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
+            Tell(text, MB_ICONSTOP);
+            return ExitCouldNotStart;
+        }
+        Config.ShortcutName = *Options.Group;
+    }
 
     Ending.ShowBox = ShowsMessages();
     Ending.Hear = HearError;

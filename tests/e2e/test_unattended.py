@@ -41,15 +41,17 @@ def run_setup(env, driver, setup: str, *args):
 
 
 def created_windows(driver, mark) -> list:
-    """Every top-level window created since MARK (after everything so far is recorded)."""
+    """Every top-level window created since MARK (after everything so far is recorded), but the
+    hidden "Default IME" window that the system gives each thread with its first window."""
     driver.sync_events()
-    return [(e["class"], e["caption_now"] or e["caption"]) for e in driver.events(mark, event="create")]
+    return [(e["class"], e["caption_now"] or e["caption"]) for e in driver.events(mark, event="create")
+            if e["class"] != "IME"]
 
 
 def read_log(env, path: str) -> list:
     """The log's lines without their time stamps (continued lines joined to theirs)."""
     lines = []
-    for line in env.to_unix(path).read_text(encoding="cp1252").split("\r\n"):
+    for line in env.to_unix(path).read_bytes().decode("cp1252").split("\r\n"):
         if not line:
             continue
         if line.startswith("         "):
@@ -167,6 +169,17 @@ def test_unknown_switch_without_message_boxes_goes_to_the_log(wine_env, driver, 
     assert lines[-1] == "Exit code: 1"
 
 
+def test_a_shortcut_name_with_a_folder_in_it_is_refused(wine_env, driver, small_dist):
+    log = "C:\\unattended\\group.log"
+    proc, mark = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", "/GROUP=..\\..\\Elsewhere",
+                           f"/LOG={log}")
+    assert driver.wait_exit(proc) == 1
+    assert created_windows(driver, mark) == []
+    lines = read_log(wine_env, log)
+    assert lines[-2].startswith("The shortcut name ..\\..\\Elsewhere of /GROUP cannot be used: it holds a character")
+    assert lines[-1] == "Exit code: 1"
+
+
 def test_help_lists_the_switches_and_installs_nothing(wine_env, driver, small_dist):
     for switch in ["/?", "/HELP"]:
         proc, _ = run_setup(wine_env, driver, small_dist.setup, switch)
@@ -183,7 +196,7 @@ def test_help_lists_the_switches_and_installs_nothing(wine_env, driver, small_di
     ("C:RELATIVE", "it must begin with a drive letter and a colon"),
     ("C:\\UNATTENDED\\NO SUCH\\DEEPER", "it neither exists nor can be created"),
     ("C:\\" + "X" * 260, "it is longer than the 254 characters Setup takes"),
-])
+], ids=["relative", "drive-relative", "two-levels-missing", "too-long"])
 def test_an_unacceptable_dir_is_exit_code_3_before_anything_is_written(wine_env, driver, small_dist, entry, why):
     log = "C:\\unattended\\baddir.log"
     proc, mark = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", f"/DIR={entry}", f"/LOG={log}")
