@@ -8,7 +8,7 @@ import zlib
 
 import pytest
 
-from harness import IDCANCEL, IDOK
+from harness import IDCANCEL, IDOK, find_win_program
 from harness.growth import FolderWatch
 from stages_support import (ABORT_MESSAGE, ARCHIVE, MAIN_EXE, SMALL_PRODUCT, dest_files, freeze_when_written,
                             help_dir, pack, stage_dialog)
@@ -207,6 +207,32 @@ def test_an_unacceptable_dir_is_exit_code_3_before_anything_is_written(wine_env,
     assert f"The destination folder {entry} cannot be used: {why}" in error
     assert lines[-1] == "Exit code: 3"
     assert not wine_env.to_unix("C:\\UNATTENDED\\NO SUCH").exists()
+
+
+def test_a_running_product_is_exit_code_3_instead_of_the_retry_question(wine_env, driver):
+    program = find_win_program("testapp.exe").read_bytes()
+    dist = pack(wine_env, "C:\\unattended\\dist-running", contents={"MAIN.EXE": program, "README": b"new"},
+                disk_size=60000)
+    written = "C:\\UNATTENDED\\RUNNING"
+    folder = fresh_parent(wine_env, written)
+    folder.mkdir()
+    (folder / MAIN_EXE).write_bytes(program)
+    (folder / "README").write_bytes(b"earlier")
+    before = dest_files(wine_env, written)
+    wine_env.run(written + "\\" + MAIN_EXE)
+    window = driver.wait_window(caption="Harness Test", timeout=30)
+    try:
+        log = "C:\\unattended\\running.log"
+        proc, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", f"/DIR={written}", f"/LOG={log}")
+        assert driver.wait_exit(proc, timeout=60) == 3
+        lines = read_log(wine_env, log)
+        error = next(line for line in lines if line.startswith("Error: "))
+        assert f"{written}\\{MAIN_EXE} is in use by another program." in error
+        assert lines[-1] == "Exit code: 3"
+        assert dest_files(wine_env, written) == before
+    finally:
+        driver.command(window["hwnd"], 106)  # the test program ends
+        driver.wait_gone(window["hwnd"], timeout=30)
 
 
 def test_a_missing_disk_ends_a_silent_run_with_exit_code_4_and_takes_it_back(wine_env, driver):
