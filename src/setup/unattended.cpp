@@ -40,7 +40,8 @@ const char* UiName() {
 
 void HearError(const std::string& text, int exitCode) noexcept {
     LogLine("Error: " + text);
-    LogLine("Result: not installed; what this run had written was taken back");
+    LogLine(exitCode == ExitErrorBefore ? "Result: not installed; nothing was written"
+                                        : "Result: not installed; what this run had written was taken back");
     LogLine("Exit code: " + std::to_string(exitCode));
 }
 

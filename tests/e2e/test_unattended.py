@@ -205,7 +205,7 @@ def test_an_unacceptable_dir_is_exit_code_3_before_anything_is_written(wine_env,
     lines = read_log(wine_env, log)
     error = next(line for line in lines if line.startswith("Error: "))
     assert f"The destination folder {entry} cannot be used: {why}" in error
-    assert lines[-1] == "Exit code: 3"
+    assert lines[-2:] == ["Result: not installed; nothing was written", "Exit code: 3"]
     assert not wine_env.to_unix("C:\\UNATTENDED\\NO SUCH").exists()
 
 
@@ -310,3 +310,27 @@ def test_switches_give_exit_code_2_for_a_cancel_on_the_first_page(wine_env, driv
     assert driver.wait_exit(proc) == 2
     lines = read_log(wine_env, log)
     assert lines[-2:] == ["Result: cancelled before the installation began; nothing was written", "Exit code: 2"]
+
+
+def test_switches_with_the_pages_propose_their_values_and_end_with_exit_code_0(wine_env, driver, small_dist):
+    written = "C:\\UNATTENDED\\WIZARD"
+    fresh_parent(wine_env, written)
+    log = "C:\\unattended\\wizard-done.log"
+    proc = wine_env.run(small_dist.setup, [f"/DIR={written}", "/GROUP=From The Switch", f"/LOG={log}"])
+    page = driver.wait_window(caption="Destination Directory", class_="#32770", timeout=30)
+    assert driver.text(page["hwnd"], id=104) == written
+    driver.click(page["hwnd"], IDOK)
+    driver.click(driver.wait_window(caption="License Agreement", timeout=30)["hwnd"], IDOK)
+    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
+    assert driver.text(group["hwnd"], id=102) == "From The Switch"
+    driver.click(group["hwnd"], IDOK)
+    box = driver.answer_message_box(caption="Glyphwork", button=7, timeout=30)  # No: nothing started
+    assert box.text.startswith("Glyphwork has been successfully installed.")
+    assert driver.wait_exit(proc) == 0
+    product_files_exact(wine_env, small_dist, written)
+    programs = driver.reg_get("HKCU", SHELL_FOLDERS, "Programs")
+    assert wine_env.to_unix(programs + "\\From The Switch.LNK").exists()
+    lines = read_log(wine_env, log)
+    assert "Mode: interactive: the pages ask as without switches" in lines
+    assert f"Destination folder: {written}" in lines
+    assert lines[-2:] == ["Result: installed", "Exit code: 0"]
