@@ -19,13 +19,20 @@ namespace {
 // moves a node whose child entry the table read (InTable) makes it stale.
 constexpr unsigned TableBits = 6;
 constexpr unsigned TableEntries = 1u << TableBits;
-constexpr unsigned TablePosMask = 0x3FF;  // position in bits 0..9, bits taken in 10..13
-constexpr unsigned TableLenShift = 10;
+
+// One entry: where the bits lead, how many they took, and the positions passed on the way
+// (nearest first), so that counting the symbol can climb without reading parent entries.
+struct TTableEntry {
+    uint16_t Pos;
+    uint16_t Taken;
+    uint16_t Above[TableBits];
+};
 
 // A token takes at most 22 + 14 bits: the tree keeps its counts in order with siblings side by
 // side, so a leaf at depth d sits under counts that grow like Fibonacci numbers, and the root's
 // 0x8000 allows no depth beyond 22. A full bit buffer (56 bits or more) always holds a token.
 constexpr unsigned MaxPositionBits = 14;
+constexpr unsigned MaxCodeBits = 40;  // room for a symbol's code, far above the 22 it can reach
 // The fast path needs this many unread input bytes: two word refills, and the one-byte
 // reader's look-ahead still inside what the source has delivered.
 constexpr size_t FastInputBytes = 16;
@@ -59,7 +66,7 @@ struct TBlockDecoder {
     size_t OutCap = 0, OutPos = 0, Flushed = 0;
     int64_t ProducedBase = 0;  // bytes produced = ProducedBase + OutPos
 
-    uint16_t Table[TableEntries] = {};
+    TTableEntry Table[TableEntries] = {};
     uint8_t InTable[LzhNodeCount + 1] = {};
     bool TableStale = true;
 };
@@ -76,32 +83,36 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
 // deepest level's node's) are one run of table entries.
 void BuildTable(TBlockDecoder& d) {
     std::memset(d.InTable, 0, sizeof d.InTable);
-    uint16_t levelPos[2][TableEntries];
-    uint8_t levelCode[2][TableEntries];
+    uint16_t levelPos[TableBits + 1][TableEntries];
+    uint8_t levelCode[TableBits + 1][TableEntries];
+    uint8_t levelUp[TableBits + 1][TableEntries];  // index of the parent in the level above
     unsigned count = 1;
     levelPos[0][0] = LzhRootPos;
     levelCode[0][0] = 0;
     for (unsigned depth = 0; count > 0; ++depth) {
-        const uint16_t* pos = levelPos[depth & 1];
-        const uint8_t* code = levelCode[depth & 1];
-        uint16_t* nextPos = levelPos[(depth + 1) & 1];
-        uint8_t* nextCode = levelCode[(depth + 1) & 1];
         const unsigned spread = TableBits - depth;
         unsigned next = 0;
         for (unsigned i = 0; i < count; ++i) {
-            const unsigned p = pos[i];
+            const unsigned p = levelPos[depth][i];
             const unsigned child = depth < TableBits ? LzhChild[p] : LzhNodeCount;
             if (child >= LzhNodeCount) {
-                const uint16_t entry = static_cast<uint16_t>(p | (depth << TableLenShift));
-                uint16_t* run = d.Table + (unsigned(code[i]) << spread);
+                TTableEntry entry{};
+                entry.Pos = static_cast<uint16_t>(p);
+                entry.Taken = static_cast<uint16_t>(depth);
+                for (unsigned k = 0, at = i; k < depth; ++k) {
+                    at = levelUp[depth - k][at];
+                    entry.Above[k] = levelPos[depth - k - 1][at];
+                }
+                TTableEntry* run = d.Table + (unsigned(levelCode[depth][i]) << spread);
                 for (unsigned k = 0; k < (1u << spread); ++k) run[k] = entry;
                 continue;
             }
             d.InTable[p] = 1;
-            nextPos[next] = static_cast<uint16_t>(child);
-            nextCode[next++] = static_cast<uint8_t>(code[i] << 1);
-            nextPos[next] = static_cast<uint16_t>(child + 1);
-            nextCode[next++] = static_cast<uint8_t>((code[i] << 1) | 1);
+            for (unsigned bit = 0; bit < 2; ++bit, ++next) {
+                levelPos[depth + 1][next] = static_cast<uint16_t>(child + bit);
+                levelCode[depth + 1][next] = static_cast<uint8_t>((levelCode[depth][i] << 1) | bit);
+                levelUp[depth + 1][next] = static_cast<uint8_t>(i);
+            }
         }
         count = next;
     }
@@ -134,6 +145,60 @@ inline void CountSymbol(TBlockDecoder& d, unsigned S) {
             child[l] = static_cast<uint16_t>(i);
             LzhTreeLinkChild(parent, c, p);
             child[p] = static_cast<uint16_t>(c);
+            p = l;
+        }
+        p = parent[p];
+    } while (p != 0);
+}
+
+// Exchanges the subtrees at P and L (equal counts before P's increment), as LzhTreeCount does.
+inline void Exchange(TBlockDecoder& d, unsigned P, unsigned L, unsigned K) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    uint16_t* const child = LzhChild;
+    if (d.InTable[P] | d.InTable[L]) d.TableStale = true;
+    freq[P] = freq[L];
+    freq[L] = static_cast<uint16_t>(K);
+    const unsigned i = child[P];
+    LzhTreeLinkChild(parent, i, L);
+    const unsigned c = child[L];
+    child[L] = static_cast<uint16_t>(i);
+    LzhTreeLinkChild(parent, c, P);
+    child[P] = static_cast<uint16_t>(c);
+}
+
+// CountSymbol for a symbol whose path is known: Path[0..Length) from its leaf up to the root.
+// While nothing has moved, the next node up is the next on the path, so the climb waits for no
+// parent entry; after an exchange it goes on along the path if the moved node hangs under the
+// same parent, and reads parent entries otherwise.
+inline void CountAlongPath(TBlockDecoder& d, const uint16_t* Path, unsigned Length) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    unsigned i = 0;
+    unsigned p = Path[0];
+    for (;;) {
+        const unsigned k = ++freq[p];
+        if (freq[p + 1] < k) {
+            unsigned l = p + 2;
+            while (freq[l] < k) ++l;
+            --l;
+            Exchange(d, p, l, k);
+            p = parent[l];
+            if (++i == Length) return;  // the root has no equal above it; never here
+            if (p != Path[i]) break;
+            continue;
+        }
+        if (++i == Length) return;
+        p = Path[i];
+    }
+    // Off the path: parent entries from here on.
+    do {
+        const unsigned k = ++freq[p];
+        if (freq[p + 1] < k) {
+            unsigned l = p + 2;
+            while (freq[l] < k) ++l;
+            --l;
+            Exchange(d, p, l, k);
             p = l;
         }
         p = parent[p];
@@ -237,20 +302,30 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
     do {
         refill();
         if (d.TableStale) BuildTable(d);
-        const unsigned entry = d.Table[bits >> (64 - TableBits)];
-        unsigned p = entry & TablePosMask;
-        const unsigned taken = entry >> TableLenShift;
-        bits <<= taken;
-        count -= static_cast<int>(taken);
+        const TTableEntry& entry = d.Table[bits >> (64 - TableBits)];
+        bits <<= entry.Taken;
+        count -= entry.Taken;
+        // The whole path, leaf first: the walk below the table's level is written downwards from
+        // its top, in front of the entry's positions above.
+        uint16_t path[MaxCodeBits + 1 + TableBits];
+        unsigned top = MaxCodeBits;
+        std::memcpy(path + top + 1, entry.Above, sizeof entry.Above);
+        unsigned p = entry.Pos;
+        path[top] = static_cast<uint16_t>(p);
         unsigned c = child[p];
         while (c < LzhNodeCount) {
             p = c + static_cast<unsigned>(bits >> 63);
             bits <<= 1;
             --count;
+            path[--top] = static_cast<uint16_t>(p);
             c = child[p];
         }
         const unsigned s = c - LzhNodeCount;
-        CountSymbol(d, s);
+        if (LzhTreeFull(LzhFreq)) {
+            CountSymbol(d, s);  // rebuilds first: the path is gone
+        } else {
+            CountAlongPath(d, path + top, MaxCodeBits + 1 - top + entry.Taken);
+        }
         if (s < 256) {
             *out++ = static_cast<uint8_t>(s);
             continue;
