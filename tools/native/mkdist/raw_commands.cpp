@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "commands.h"
@@ -67,18 +68,27 @@ int RunDecompress(const TCommandLine& Line, const TConsole& Console) {
     const std::optional<std::string> sizeText = Line.Option("size");
     if (!sizeText) throw Exception("decompress needs --size N, the number of bytes to decode");
     const int32_t size = int32_t(ParseCount(*sizeText, "size", 0, std::numeric_limits<int32_t>::max()));
-    const std::vector<uint8_t> input = ReadWholeFile(Line.Arguments[0]);
-    if (!ArchiveCouldHold(input.size(), size)) {
-        throw Exception(Line.Arguments[0] + ": " + std::to_string(input.size()) + " bytes of stream cannot decode to " +
+    const std::string& in = Line.Arguments[0];
+    const uint64_t inSize = RegularFileSize(in);
+    if (!ArchiveCouldHold(size_t(inSize), size)) {
+        throw Exception(in + ": " + std::to_string(inSize) + " bytes of stream cannot decode to " +
                         std::to_string(size) + " bytes; nothing was written");
     }
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(in.c_str(), "rb"), std::fclose);
+    if (!input) throw Exception(in + ": cannot open for reading: " + std::strerror(errno));
+    const auto read = [&input, &in](uint8_t* Buffer, size_t Count) {
+        const size_t got = std::fread(Buffer, 1, Count, input.get());
+        if (got < Count && std::ferror(input.get())) throw Exception(in + ": read failed: " + std::strerror(errno));
+        return got;
+    };
     // The bytes go to a file beside OUT as they come, and take OUT's name only when the stream
     // turned out complete: a cut stream leaves OUT as it was.
     const std::string& out = Line.Arguments[1];
     TPartFile part(out);
     TProgressBar bar("decoding", uint64_t(size));
     const TDecodeResult decoded =
-        DecodeStreamTo(input.data(), input.size(), size, [&part](const uint8_t* Bytes, size_t Count) { part.Write(Bytes, Count); },
+        DecodeStreamFrom(read, size, [&part](const uint8_t* Bytes, size_t Count) { part.Write(Bytes, Count); },
                        [&bar](uint64_t done) { bar.Update(done); });
     bar.Finish();
     if (decoded.ArchiveEndedEarly()) {
@@ -86,6 +96,6 @@ int RunDecompress(const TCommandLine& Line, const TConsole& Console) {
                         " bytes are decoded; nothing was written");
     }
     part.Commit();
-    Console.Out << Line.Arguments[0] << ": " << input.size() << " bytes -> " << out << ": " << size << " bytes\n";
+    Console.Out << in << ": " << inSize << " bytes -> " << out << ": " << size << " bytes\n";
     return 0;
 }

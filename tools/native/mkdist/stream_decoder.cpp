@@ -11,9 +11,7 @@ namespace {
 // The decoder's source and sink take no context, so the stream they serve lives here for the
 // duration of one decode.
 struct TDecodeSession {
-    const uint8_t* Archive = nullptr;
-    size_t Length = 0;
-    size_t Position = 0;
+    const TDecodeInput* Input = nullptr;
     uint64_t Wanted = 0;     // bytes to pass on; a final match's overshoot is cut
     uint64_t Produced = 0;
     const TDecodeOutput* Output = nullptr;
@@ -26,11 +24,7 @@ constexpr uint16_t ReadBlock = 32768;
 constexpr uint16_t WriteBlock = 32768;
 
 void ReadArchive(void* Buffer, uint16_t Count, uint16_t& Actual) {
-    const size_t left = Session.Length - Session.Position;
-    const size_t taken = std::min<size_t>(Count, left);
-    if (taken != 0) std::memcpy(Buffer, Session.Archive + Session.Position, taken);
-    Session.Position += taken;
-    Actual = uint16_t(taken);
+    Actual = uint16_t(std::min<size_t>((*Session.Input)(static_cast<uint8_t*>(Buffer), Count), Count));
 }
 
 void WriteOutput(const void* Buffer, uint16_t Count, uint16_t& Actual) {
@@ -48,10 +42,10 @@ bool ArchiveCouldHold(size_t Length, int64_t Total) {
     return Total <= (int64_t(Length) + 2) * MostBytesPerArchiveByte;
 }
 
-TDecodeResult DecodeStreamTo(const uint8_t* Archive, size_t Length, int32_t TotalBytes, const TDecodeOutput& Output,
-                             const TDecodeProgress& Progress) {
+TDecodeResult DecodeStreamFrom(const TDecodeInput& Input, int32_t TotalBytes, const TDecodeOutput& Output,
+                               const TDecodeProgress& Progress) {
     TDecodeResult result;
-    Session = TDecodeSession{Archive, Length, 0, uint64_t(std::max<int32_t>(TotalBytes, 0)), 0, &Output, &Progress};
+    Session = TDecodeSession{&Input, uint64_t(std::max<int32_t>(TotalBytes, 0)), 0, &Output, &Progress};
     InstallRunning = 1;
     TLzhUnpackTally tally;
     try {
@@ -66,6 +60,18 @@ TDecodeResult DecodeStreamTo(const uint8_t* Archive, size_t Length, int32_t Tota
     result.ArchiveBytesRead = tally.BytesAsked - tally.EmptyRequests;
     if (Progress) Progress(uint64_t(std::max<int32_t>(TotalBytes, 0)));
     return result;
+}
+
+TDecodeResult DecodeStreamTo(const uint8_t* Archive, size_t Length, int32_t TotalBytes, const TDecodeOutput& Output,
+                             const TDecodeProgress& Progress) {
+    size_t position = 0;
+    const TDecodeInput input = [&](uint8_t* Buffer, size_t Count) {
+        const size_t taken = std::min(Count, Length - position);
+        if (taken != 0) std::memcpy(Buffer, Archive + position, taken);
+        position += taken;
+        return taken;
+    };
+    return DecodeStreamFrom(input, TotalBytes, Output, Progress);
 }
 
 TDecodeResult DecodeStream(const uint8_t* Archive, size_t Length, int32_t TotalBytes,

@@ -25,6 +25,13 @@ bool ArchiveCouldHold(size_t Length, int64_t Total);
 using TDecodeProgress = std::function<void(uint64_t Produced)>;
 
 using TDecodeOutput = std::function<void(const uint8_t* Bytes, size_t Count)>;
+// Reads up to Count bytes of the archive into Buffer; returns how many (0 at its end).
+using TDecodeInput = std::function<size_t(uint8_t* Buffer, size_t Count)>;
+
+// Decodes TotalBytes bytes of the archive that Input reads, handing them to Output in blocks, in
+// order, exactly TotalBytes in all. The result's Bytes stay empty. Sets InstallRunning to 1 first.
+TDecodeResult DecodeStreamFrom(const TDecodeInput& Input, int32_t TotalBytes, const TDecodeOutput& Output,
+                               const TDecodeProgress& Progress = {});
 
 // Decodes TotalBytes bytes from Archive[0..Length) and hands them to Output in blocks, in order,
 // exactly TotalBytes in all. The result's Bytes stay empty. Sets InstallRunning to 1 first.
