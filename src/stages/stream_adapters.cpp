@@ -89,9 +89,15 @@ void ReadArchiveBytes(void* Buffer, uint16_t Count, uint16_t& Actual) {
     std::memcpy(Buffer, InBuffer.get() + InPos - 1, size_t(valid));
     InPos = uint16_t(InPos + Count);
     Actual = uint16_t(valid);
-    // A request for a whole block always refills; one asking for a byte at a time is served
-    // from memory, and polling an empty queue for every byte would cost more than the decoding.
-    PumpMessagesThrottled(refill);
+    // A block request comes every few thousand decoded bytes: the clock decides, so the dialog
+    // answers within the throttle time without an empty queue being polled for every block.
+    // Requests for single bytes are served from memory; polling for every one would cost more
+    // than the decoding, so they pump on a refill or now and then.
+    if (Count > 1) {
+        PumpMessagesWhenDue();
+    } else {
+        PumpMessagesThrottled(refill);
+    }
 }
 
 void WriteMainExeBytes(const void* Buffer, uint16_t Count, uint16_t& Actual) {
