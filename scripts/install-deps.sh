@@ -14,6 +14,7 @@ packages=(
   imagemagick                                 # screenshots and pixel reads
   python3 python3-pytest python3-pil          # end-to-end test harness, pixel reads
   file icoutils                               # checks of the PE header kinds and resources
+  gzip xz-utils zstd                          # the codec benchmark's yardsticks (bench/codec)
 )
 
 missing=()

@@ -12,6 +12,7 @@ mkdist takes less time. Uses mkdist from the native build (GLYPHWORK_MKDIST to c
 import argparse
 import glob
 import os
+import platform
 import shutil
 import statistics
 import subprocess
@@ -24,8 +25,8 @@ ROOT = Path(__file__).resolve().parents[2]
 # Files of packages a Debian system cannot be without (bash, tar, dpkg, coreutils, grep, sed,
 # findutils, libc6; base-files, perl-base, debconf), joined into one file per kind.
 EXECUTABLES = ["/usr/bin/bash", "/usr/bin/tar", "/usr/bin/dpkg", "/usr/bin/ls", "/usr/bin/grep", "/usr/bin/sed",
-               "/usr/bin/find", "/usr/lib/*-linux-gnu/libc.so.6"]
-TEXTS = ["/usr/share/common-licenses/*", "/usr/lib/*-linux-gnu/perl-base/**/*.pm",
+               "/usr/bin/find", f"/usr/lib/{platform.machine()}-linux-gnu/libc.so.6"]
+TEXTS = ["/usr/share/common-licenses/*", f"/usr/lib/{platform.machine()}-linux-gnu/perl-base/**/*.pm",
          "/usr/share/perl5/Debconf/**/*.pm"]
 
 # Each tool at its usual levels: (label, compress command, decompress command, suffix). The
