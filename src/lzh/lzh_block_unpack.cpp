@@ -16,8 +16,10 @@ namespace {
 // The code tree's top levels as a table on the next TableBits input bits: the position reached
 // from the root after those bits, or the leaf met on the way, with the number of bits it took.
 // It holds positions, not symbols, so counting a symbol leaves it valid; only an exchange that
-// moves a node whose child entry the table read (InTable) makes it stale.
-constexpr unsigned TableBits = 6;
+// moves a node whose child entry the table read (InTable) makes it stale. The top levels move
+// rarely; a deeper table pays more in rebuilds than it saves in steps (measured: 4 to 6 bits
+// are alike, 8 bits is far slower).
+constexpr unsigned TableBits = 4;
 constexpr unsigned TableEntries = 1u << TableBits;
 
 // One entry: where the bits lead, how many they took, and the positions passed on the way
