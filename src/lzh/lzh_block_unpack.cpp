@@ -34,7 +34,7 @@ struct TTableEntry {
 // side, so a leaf at depth d sits under counts that grow like Fibonacci numbers, and the root's
 // 0x8000 allows no depth beyond 22. A full bit buffer (56 bits or more) always holds a token.
 constexpr unsigned MaxPositionBits = 14;
-constexpr unsigned MaxCodeBits = 40;  // room for a symbol's code, far above the 22 it can reach
+constexpr unsigned MaxCodeBits = LzhSymbolCount;  // a path no tree of 314 leaves can exceed
 // The fast path needs this many unread input bytes: two word refills, and the one-byte
 // reader's look-ahead still inside what the source has delivered.
 constexpr size_t FastInputBytes = 16;
@@ -309,7 +309,7 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
         count -= entry.Taken;
         // The whole path, leaf first: the walk below the table's level is written downwards from
         // its top, in front of the entry's positions above.
-        uint16_t path[MaxCodeBits + 1 + TableBits];
+        uint16_t path[MaxCodeBits + 1 + TableBits];  // MaxCodeBits: see its bound above
         unsigned top = MaxCodeBits;
         std::memcpy(path + top + 1, entry.Above, sizeof entry.Above);
         unsigned p = entry.Pos;
