@@ -3,7 +3,9 @@
 //
 // Input: 2 bytes of TotalBytes (little-endian), then 4 bytes of settings:
 //   [0] read size selector, [1] write size selector,
-//   [2] the request (1..) during which the installation is cancelled (0: never),
+//   [2] the request (1..127) during which the installation is cancelled (0: never); bit 7 set:
+//       the rest is packed first and its unpacked length decoded, so that long valid streams
+//       (with rebuilds and moves near the root) are compared too,
 //   [3] low nibble: the request (1..15) that delivers nothing though data is left (0: none);
 //       high nibble: the request (1..15) that throws (0: none),
 // then the stream.
@@ -25,6 +27,7 @@
 #include "lzh/install_running.h"
 #include "lzh/lzh_block_unpack.h"
 #include "lzh/lzh_decoder.h"
+#include "lzh/lzh_encoder.h"
 #include "lzh_reference_unpack.h"
 
 namespace {
@@ -120,14 +123,22 @@ TOutcome Attempt(const uint8_t* Data, size_t Size, uint64_t CancelAt, uint64_t E
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size < 6) return 0;
-    const int32_t total = Data[0] | (Data[1] << 8);
+    int32_t total = Data[0] | (Data[1] << 8);
     const uint16_t readSize = ReadSizes[Data[2] % (sizeof ReadSizes / sizeof *ReadSizes)];
     const uint16_t writeSize = WriteSizes[Data[3] % (sizeof WriteSizes / sizeof *WriteSizes)];
-    const uint64_t cancelAt = Data[4];
+    const uint64_t cancelAt = Data[4] & 0x7F;
+    const bool pack = (Data[4] & 0x80) != 0;
     const uint64_t emptyAt = Data[5] & 0x0F;
     const uint64_t throwAt = Data[5] >> 4;
     const uint8_t* stream = Data + 6;
-    const size_t streamSize = Size - 6;
+    size_t streamSize = Size - 6;
+    std::vector<uint8_t> packed;
+    if (pack) {
+        packed = LzhPack(stream, streamSize);
+        total = static_cast<int32_t>(streamSize);
+        stream = packed.data();
+        streamSize = packed.size();
+    }
 
     // One byte per call: the fast decoder must make the reference's calls, one for one.
     const TOutcome reference = Attempt(stream, streamSize, cancelAt, emptyAt, throwAt,
