@@ -410,7 +410,7 @@ void RunTokens(TBlockDecoder& d, int32_t TotalBytes) {
     if (d.OutPos > d.Flushed) SinkBytes(d, d.OutPos - d.Flushed);
 }
 
-// The decoder's work space beside the specified tables: its input and output buffers.
+// The decoder's work space beside its tables: the input and output buffers.
 struct TWorkSpace {
     TBlockDecoder Decoder;
     std::unique_ptr<uint8_t[]> In;
