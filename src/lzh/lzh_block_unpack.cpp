@@ -73,6 +73,10 @@ struct TBlockDecoder {
     bool TableStale = true;
 };
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
+
+inline unsigned LzhLowestSetBit(uint64_t v) { return static_cast<unsigned>(__builtin_ctzll(v)); }
+
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -121,38 +125,6 @@ void BuildTable(TBlockDecoder& d) {
     d.TableStale = false;
 }
 
-// LzhUpdateModel, noting when an exchange moves a node the table depends on.
-inline void CountSymbol(TBlockDecoder& d, unsigned S) {
-    uint16_t* const freq = LzhFreq;
-    uint16_t* const parent = LzhParent;
-    uint16_t* const child = LzhChild;
-    if (LzhTreeFull(freq)) {
-        LzhRebuildModel();
-        d.TableStale = true;
-    }
-    unsigned p = parent[LzhNodeCount + S];
-    do {
-        const unsigned k = ++freq[p];
-        if (freq[p + 1] < k) {
-            // Runs of equal counts are short: a forward scan, stopped by the sentinel at the latest.
-            unsigned l = p + 2;
-            while (freq[l] < k) ++l;
-            --l;
-            if (d.InTable[p] | d.InTable[l]) d.TableStale = true;
-            freq[p] = freq[l];
-            freq[l] = static_cast<uint16_t>(k);
-            const unsigned i = child[p];
-            LzhTreeLinkChild(parent, i, l);
-            const unsigned c = child[l];
-            child[l] = static_cast<uint16_t>(i);
-            LzhTreeLinkChild(parent, c, p);
-            child[p] = static_cast<uint16_t>(c);
-            p = l;
-        }
-        p = parent[p];
-    } while (p != 0);
-}
-
 // Exchanges the subtrees at P and L (equal counts before P's increment), as LzhTreeCount does.
 inline void Exchange(TBlockDecoder& d, unsigned P, unsigned L, unsigned K) {
     uint16_t* const freq = LzhFreq;
@@ -161,12 +133,31 @@ inline void Exchange(TBlockDecoder& d, unsigned P, unsigned L, unsigned K) {
     if (d.InTable[P] | d.InTable[L]) d.TableStale = true;
     freq[P] = freq[L];
     freq[L] = static_cast<uint16_t>(K);
+    // Parent entries of what hangs there, without a branch on leaf or node: a leaf's one entry is
+    // simply written twice.
     const unsigned i = child[P];
-    LzhTreeLinkChild(parent, i, L);
+    parent[i] = static_cast<uint16_t>(L);
+    parent[i + (i < LzhNodeCount)] = static_cast<uint16_t>(L);
     const unsigned c = child[L];
     child[L] = static_cast<uint16_t>(i);
-    LzhTreeLinkChild(parent, c, P);
+    parent[c] = static_cast<uint16_t>(P);
+    parent[c + (c < LzhNodeCount)] = static_cast<uint16_t>(P);
     child[P] = static_cast<uint16_t>(c);
+}
+
+// The highest position above P whose count is still K - 1 (the counts from P + 1 up to it all
+// are). Runs of equal counts are short: four counts are compared at once where the table allows.
+inline unsigned ExchangePartner(const uint16_t* Freq, unsigned P, unsigned K) {
+    unsigned l = P + 1;
+    while (l + 4 <= LzhFreqEntries) {
+        uint64_t counts;
+        std::memcpy(&counts, Freq + l, sizeof counts);
+        const uint64_t differ = counts ^ (0x0001000100010001ull * (K - 1));
+        if (differ != 0) return l + (LzhLowestSetBit(differ) >> 4) - 1;
+        l += 4;
+    }
+    while (Freq[l] < K) ++l;  // the sentinel stops this at the latest
+    return l - 1;
 }
 
 // CountSymbol for a symbol whose path is known: Path[0..Length) from its leaf up to the root.
@@ -181,9 +172,7 @@ inline void CountAlongPath(TBlockDecoder& d, const uint16_t* Path, unsigned Leng
     for (;;) {
         const unsigned k = ++freq[p];
         if (freq[p + 1] < k) {
-            unsigned l = p + 2;
-            while (freq[l] < k) ++l;
-            --l;
+            const unsigned l = ExchangePartner(freq, p, k);
             Exchange(d, p, l, k);
             p = parent[l];
             if (++i == Length) return;  // the root has no equal above it; never here
@@ -197,9 +186,28 @@ inline void CountAlongPath(TBlockDecoder& d, const uint16_t* Path, unsigned Leng
     do {
         const unsigned k = ++freq[p];
         if (freq[p + 1] < k) {
-            unsigned l = p + 2;
-            while (freq[l] < k) ++l;
-            --l;
+            const unsigned l = ExchangePartner(freq, p, k);
+            Exchange(d, p, l, k);
+            p = l;
+        }
+        p = parent[p];
+    } while (p != 0);
+}
+
+// LzhUpdateModel with the table kept in step: for a path not known (after a rebuild, or
+// bit by bit near the end of the input).
+inline void CountSymbol(TBlockDecoder& d, unsigned S) {
+    if (LzhTreeFull(LzhFreq)) {
+        LzhRebuildModel();
+        d.TableStale = true;
+    }
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    unsigned p = parent[LzhNodeCount + S];
+    do {
+        const unsigned k = ++freq[p];
+        if (freq[p + 1] < k) {
+            const unsigned l = ExchangePartner(freq, p, k);
             Exchange(d, p, l, k);
             p = l;
         }
