@@ -350,7 +350,9 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
         const unsigned n = s - LzhMatchSymbolBias;
         const uint8_t* src = out - distance;
         if (distance >= 16) {
-            for (unsigned k = 0; k < n; k += 16) std::memcpy(out + k, src + k, 16);
+            // Most matches are short: one copy, and a loop only for the longer ones.
+            std::memcpy(out, src, 16);
+            for (unsigned k = 16; k < n; k += 16) std::memcpy(out + k, src + k, 16);
         } else if (distance >= 8) {
             for (unsigned k = 0; k < n; k += 8) std::memcpy(out + k, src + k, 8);
         } else {
