@@ -270,29 +270,43 @@ def test_a_damaged_volume_is_exit_code_4_after_its_error_message(wine_env, drive
     assert dest_files(wine_env, written) == {}
 
 
-def test_cancel_during_a_silent_stage_is_exit_code_5_without_a_question(wine_env, driver):
-    dist = pack(wine_env, "C:\\unattended\\dist-slow", sizes=SLOW_PRODUCT, disk_size=400000)
-    written = "C:\\UNATTENDED\\CANCELLED"
+# The file each stage writes, and an earlier installation's files that the stage's cancel must
+# leave as they were (the extraction's main executable must start empty to be caught by its size).
+CANCEL_STAGES = {
+    "assembly": (ARCHIVE, {MAIN_EXE: b"an earlier installation's program", "GLYPHS.DAT": b"earlier glyphs"}),
+    "extraction": (MAIN_EXE, {"GLYPHS.DAT": b"earlier glyphs", "README": b"the user's notes"}),
+}
+
+
+@pytest.mark.parametrize("stage", sorted(CANCEL_STAGES))
+def test_cancel_during_a_silent_stage_is_exit_code_5_without_a_question(wine_env, driver, stage):
+    dist = pack(wine_env, f"C:\\unattended\\dist-slow-{stage}", sizes=SLOW_PRODUCT, disk_size=400000)
+    written = f"C:\\UNATTENDED\\CANCELLED-{stage.upper()}"
     folder = fresh_parent(wine_env, written)
     folder.mkdir()
-    earlier = {MAIN_EXE: b"an earlier installation's program", "GLYPHS.DAT": b"earlier glyphs"}
+    caught, earlier = CANCEL_STAGES[stage]
     for name, data in earlier.items():
         (folder / name).write_bytes(data)
-    log = "C:\\unattended\\cancel.log"
+    log = f"C:\\unattended\\cancel-{stage}.log"
     with FolderWatch(folder) as watch:
         proc, mark = run_setup(wine_env, driver, dist.setup, "/SILENT", f"/DIR={written}", f"/LOG={log}")
-        # Caught at the archive's first block, the copy has most of its work before it.
-        with freeze_when_written(watch, proc, ARCHIVE, 1):
+        # Caught at its file's first block, the stage has most of its work before it.
+        with freeze_when_written(watch, proc, caught, 1):
             driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)
     # The abort notice is shown (no /SUPPRESSMSGBOXES), after the installation was taken back.
     box = driver.answer_message_box(caption="Glyphwork", button=IDOK, timeout=60)
     assert box.text == ABORT_MESSAGE
     assert driver.wait_exit(proc) == 5
     created = [c for c, _ in created_windows(driver, mark)]
-    assert created.count("#32770") == 2, "the stage and the abort notice; no Cancel question"
+    stages = 1 if stage == "assembly" else 2
+    assert created.count("#32770") == stages + 1, "the stages and the abort notice; no Cancel question"
     assert dest_files(wine_env, written) == earlier
     lines = read_log(wine_env, log)
-    assert any(re.match(r"Volume 1 .*: cancelled after \d+ bytes", line) for line in lines), lines
+    if stage == "assembly":
+        assert any(re.match(r"Volume 1 .*: cancelled after \d+ bytes", line) for line in lines), lines
+    else:
+        assert any(line.startswith("Volume 1 read: ") for line in lines)
+        assert not any(line.startswith("Archive decoded") for line in lines)
     assert lines[-2:] == ["Result: cancelled during the installation; what this run had written was taken back",
                           "Exit code: 5"]
 
