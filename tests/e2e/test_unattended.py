@@ -180,6 +180,21 @@ def test_a_shortcut_name_with_a_folder_in_it_is_refused(wine_env, driver, small_
     assert lines[-1] == "Exit code: 1"
 
 
+def test_a_missing_stage_template_is_exit_code_1_before_anything_is_shown(wine_env, driver):
+    """Without switches this build aborts after the licence page (exit code 0, see the spine tests);
+    a run with switches finds out before it starts."""
+    folder = wine_env.to_unix("C:\\unattended\\noiprogress")
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "Setup.exe").write_bytes(find_win_program("Setup-NoIPROGRESS.exe").read_bytes())
+    log = "C:\\unattended\\noiprogress.log"
+    proc, mark = run_setup(wine_env, driver, "C:\\unattended\\noiprogress\\Setup.exe", "/SILENT",
+                           "/SUPPRESSMSGBOXES", f"/LOG={log}")
+    assert driver.wait_exit(proc) == 1
+    assert created_windows(driver, mark) == []
+    lines = read_log(wine_env, log)
+    assert lines[-2:] == ['Setup cannot start: its dialog template "IProgress" is missing.', "Exit code: 1"]
+
+
 def test_help_lists_the_switches_and_installs_nothing(wine_env, driver, small_dist):
     for switch in ["/?", "/HELP"]:
         proc, _ = run_setup(wine_env, driver, small_dist.setup, switch)
