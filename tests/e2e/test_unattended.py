@@ -1,17 +1,18 @@
 """Unattended installation under Wine: /VERYSILENT with no window at all, /SILENT with the backdrop
 and the stages' progress only, the log of every step, and each exit code provoked (a refused
-switch, /?, a refused /DIR, a missing disk, a damaged volume, a cancel during a stage, a cancel on
-the first page of a run with switches). Which windows appeared is read from guidrv's record of
+switch, /?, a missing template, a refused /DIR or shortcut name, the product running, a missing
+disk, a damaged volume, a cancel during either stage, a cancel on the first page of a run with
+switches). Which windows appeared is read from guidrv's record of
 window creations, not by sampling the screen."""
 import re
 import zlib
 
 import pytest
 
-from harness import IDCANCEL, IDOK, find_win_program
+from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.growth import FolderWatch
-from stages_support import (ABORT_MESSAGE, ARCHIVE, MAIN_EXE, SMALL_PRODUCT, dest_files, freeze_when_written,
-                            help_dir, pack, stage_dialog)
+from stages_support import (ABORT_MESSAGE, ARCHIVE, MAIN_EXE, dest_files, freeze_when_written, help_dir, pack,
+                            stage_dialog)
 
 SETUP_CAPTION = "Glyphwork Setup"
 UNINSTALL_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
@@ -334,7 +335,7 @@ def test_switches_give_exit_code_2_for_a_cancel_on_the_first_page(wine_env, driv
     page = driver.wait_window(caption="Destination Directory", class_="#32770", timeout=30)
     assert driver.text(page["hwnd"], id=104) == "C:\\UNATTENDED\\PROPOSED", "/DIR is proposed on the page"
     driver.click(page["hwnd"], IDCANCEL)
-    driver.answer_message_box(caption="Exit Glyphwork", button=6)
+    driver.answer_message_box(caption="Exit Glyphwork", button=IDYES)
     driver.answer_message_box(caption="Glyphwork", button=IDOK)
     assert driver.wait_exit(proc) == 2
     lines = read_log(wine_env, log)
@@ -353,7 +354,7 @@ def test_switches_with_the_pages_propose_their_values_and_end_with_exit_code_0(w
     group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
     assert driver.text(group["hwnd"], id=102) == "From The Switch"
     driver.click(group["hwnd"], IDOK)
-    box = driver.answer_message_box(caption="Glyphwork", button=7, timeout=30)  # No: nothing started
+    box = driver.answer_message_box(caption="Glyphwork", button=IDNO, timeout=30)  # No: nothing started
     assert box.text.startswith("Glyphwork has been successfully installed.")
     assert driver.wait_exit(proc) == 0
     product_files_exact(wine_env, small_dist, written)
