@@ -15,6 +15,8 @@ packages=(
   python3 python3-pytest python3-pil          # end-to-end test harness, pixel reads
   file icoutils                               # checks of the PE header kinds and resources
   time                                        # peak memory of mkdist (bench/mkdist/memory_bench.sh)
+  osslsigncode                                # mkdist pack --sign-cert: Authenticode signature of Setup.exe
+  openssl                                     # throw-away signing certificates made by the tests
 )
 
 missing=()
