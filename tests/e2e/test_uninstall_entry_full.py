@@ -55,6 +55,49 @@ def shortcut(env, driver):
     return env.to_unix(driver.reg_get("HKCU", PROGRAMS_KEY, "programs")) / "Glyphwork.LNK"
 
 
+def test_an_earlier_entry_stays_whole_on_failure_and_keeps_other_values_on_success(env_driver):
+    """An earlier installation's entry (all of its values, and one another program added) is
+    left exactly as it was by an installation that fails near its end; a later one that completes
+    sets every value of its own and keeps the other program's."""
+    env, driver = env_driver
+    earlier = {"DisplayName": "Glyphwork 0.9", "UnInstallString": "C:\\OLD\\UnInstal.Exe",
+               "DisplayVersion": "0.9", "Publisher": "Someone Else", "DisplayIcon": "C:\\OLD\\Glyphwork.Exe,0",
+               "InstallLocation": "C:\\OLD", "EstimatedSize": 77, "QuietUninstallString": "C:\\OLD\\UnInstal.Exe /S",
+               "NoModify": 0, "NoRepair": 0, "Comments": "added by another program"}
+    for name, value in earlier.items():
+        driver.reg_set("HKLM", ENTRY_KEY, name, value)
+    entry_before = driver.reg_list("HKLM", ENTRY_KEY)
+    # The install record cannot be written (a folder of its name is in the way): the run fails
+    # after the shortcut, right before the entry, and is taken back.
+    blocker = env.to_unix(DEST) / "INSTALL.REC"
+    blocker.mkdir(parents=True)
+    files = product()
+    dist = pack(env, "C:\\entry\\dist", contents=files, variant="Setup-Disks1.exe", disk_size=1457664)
+    proc = start_to_stages(env, driver, dist, DEST)
+    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
+    driver.click(group["hwnd"], IDOK)
+    driver.answer_message_box(caption="Application Error", button=IDOK, timeout=60)
+    assert driver.wait_exit(proc) == 1
+    assert driver.reg_list("HKLM", ENTRY_KEY) == entry_before
+
+    blocker.rmdir()
+    proc = start_to_stages(env, driver, dist, DEST)
+    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
+    driver.click(group["hwnd"], IDOK)
+    driver.answer_message_box(caption="Glyphwork", button=IDNO, timeout=60)
+    assert driver.wait_exit(proc) == 0
+    values = driver.reg_list("HKLM", ENTRY_KEY)["values"]
+    assert values["Comments"] == ("REG_SZ", "added by another program")
+    assert values["Publisher"] == ("REG_SZ", identity()[0])
+    assert values["NoModify"] == ("REG_DWORD", 1) and values["InstallLocation"] == ("REG_SZ", DEST)
+
+    # The uninstaller removes its own values; the other program's keeps the key.
+    code = driver.wait_exit(env.run(DEST + "\\UnInstal.Exe", args=["/SILENT"], cwd=env.to_unix("C:\\")),
+                            timeout=180)
+    assert code == 0
+    assert driver.reg_list("HKLM", ENTRY_KEY)["values"] == {"Comments": ("REG_SZ", "added by another program")}
+
+
 def run_quiet(env, driver, program, switch, artifacts):
     """Runs PROGRAM with SWITCH as a deployment tool does and waits for its exit; returns the exit
     code and what it wrote to standard error."""
