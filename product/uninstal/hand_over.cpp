@@ -57,13 +57,13 @@ std::string TemporaryFolder() {
     return (n > 0 && n < sizeof folder) ? std::string(folder, n) : "";
 }
 
-UniqueHandle HandOverToTemporaryCopy(const std::string& folder, bool quiet) {
+TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, bool quiet) {
     const std::string temp = TemporaryFolder();
-    if (temp.empty()) return UniqueHandle();
+    if (temp.empty()) return {};
     char name[64];
     std::snprintf(name, sizeof name, "GlyphworkUninstall-%lu.exe", static_cast<unsigned long>(::GetCurrentProcessId()));
     const std::string copy = JoinPath(temp, name);
-    if (!::CopyFileA(OwnFileName().c_str(), copy.c_str(), FALSE)) return UniqueHandle();
+    if (!::CopyFileA(OwnFileName().c_str(), copy.c_str(), FALSE)) return {};
 
     // The copy learns which process waits for it by an inherited handle, which no later process
     // with a reused id can be mistaken for.
@@ -71,7 +71,7 @@ UniqueHandle HandOverToTemporaryCopy(const std::string& folder, bool quiet) {
     if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self, SYNCHRONIZE,
                            TRUE, 0)) {
         ::DeleteFileA(copy.c_str());
-        return UniqueHandle();
+        return {};
     }
     char handle[32];
     std::snprintf(handle, sizeof handle, "%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self)));
@@ -97,16 +97,21 @@ UniqueHandle HandOverToTemporaryCopy(const std::string& folder, bool quiet) {
     ::CloseHandle(self);
     if (!started) {
         ::DeleteFileA(copy.c_str());
-        return UniqueHandle();
+        return {};
     }
     ::CloseHandle(process.hThread);
-    return UniqueHandle(process.hProcess);
+    return {UniqueHandle(process.hProcess), copy};
 }
 
-DWORD WaitForCopy(const UniqueHandle& copy) {
-    ::WaitForSingleObject(copy.Get(), INFINITE);
+DWORD WaitForCopy(const TTemporaryCopy& copy) {
+    ::WaitForSingleObject(copy.Process.Get(), INFINITE);
     DWORD code = 1;
-    if (!::GetExitCodeProcess(copy.Get(), &code)) code = 1;
+    if (!::GetExitCodeProcess(copy.Process.Get(), &code)) code = 1;
+    // The system may hold the ended program's file for a moment.
+    for (int attempt = 0; attempt < 20 && !::DeleteFileA(copy.File.c_str()); ++attempt) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) break;
+        ::Sleep(100);
+    }
     return code;
 }
 

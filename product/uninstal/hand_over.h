@@ -15,13 +15,21 @@
 // The temporary folder, where the copy is made; empty when unknown.
 std::string TemporaryFolder();
 
-// Starts the temporary copy for Folder, quiet or not, with this process's standard output and
-// error. Returns the copy's process; an empty handle when it could not be started (nothing to
-// clean up then: a copy that did not start is deleted again).
-UniqueHandle HandOverToTemporaryCopy(const std::string& folder, bool quiet);
+// The started copy: its process and its file.
+struct TTemporaryCopy {
+    UniqueHandle Process;
+    std::string File;
+};
 
-// Waits for the copy to end and returns its exit code.
-DWORD WaitForCopy(const UniqueHandle& copy);
+// Starts the temporary copy for Folder, quiet or not, with this process's standard output and
+// error. An empty Process when it could not be started (nothing to clean up then: a copy that
+// did not start is deleted again).
+TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, bool quiet);
+
+// Waits for the copy to end, deletes its file (no longer running, it can go now; it has also
+// listed itself for deletion at the next start of Windows, should this process not get so far)
+// and returns its exit code.
+DWORD WaitForCopy(const TTemporaryCopy& copy);
 
 // The arguments the temporary copy gets: "/remove HANDLE [/SILENT] FOLDER", the folder last and
 // verbatim so that no quoting rule can change it.

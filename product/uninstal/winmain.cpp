@@ -164,7 +164,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string temp = TemporaryFolder();
     if (!temp.empty()) ::SetCurrentDirectoryA(temp.c_str());
     // The caller waits for this process; it ends when the copy has done the work.
-    if (const UniqueHandle copy = HandOverToTemporaryCopy(folder, Quiet)) return static_cast<int>(WaitForCopy(copy));
+    const TTemporaryCopy copy = HandOverToTemporaryCopy(folder, Quiet);
+    if (copy.Process) return static_cast<int>(WaitForCopy(copy));
     // No copy could be started: remove what can go now, the rest when Windows restarts.
     const int code = Report(RemoveProduct(folder, true));
     return code == ExitRemoved ? ExitRebootPending : code;

@@ -192,17 +192,17 @@ def test_install_run_and_uninstall_leave_only_the_users_files(env_driver, sample
     assert not (windows_help(env) / "GLYPHWRK.HLP").exists()
     assert sorted(os.listdir(on_disk(env, dest))) == ["My notes.txt"]
 
-    # Besides the user's notes only the temporary copy of the uninstaller and the started
-    # uninstaller (renamed out of the folder while it waited for the copy) are new, and Windows
-    # deletes both at its next start.
+    # Besides the user's notes only the uninstaller that was started is new: it waited for its
+    # temporary copy (which it deleted once the copy had ended), so the copy renamed it out of the
+    # product folder into the temporary folder, and Windows deletes it at its next start.
     dest_rel = str(on_disk(env, dest).relative_to(env.prefix.drive_c)).lower()
     added = sorted(set(after_files) - set(before_files))
     copies = temporary_copies(added)
-    assert len(copies) == 2 and len([c for c in copies if c.endswith("-original.exe")]) == 1
+    assert len(copies) == 1 and copies[0].endswith("-original.exe")
     assert added == sorted([dest_rel, dest_rel + "/my notes.txt", *copies])
     assert sorted(set(before_files) - set(after_files)) == []
-    for copy in copies:
-        assert env.to_windows(env.prefix.drive_c / copy).lower() in pending_deletions(driver)
+    copy_windows = env.to_windows(env.prefix.drive_c / copies[0]).lower()
+    assert copy_windows in pending_deletions(driver)
 
 
 def test_renamed_shortcut_and_empty_folder_are_removed_completely(env_driver, sample_dist):
