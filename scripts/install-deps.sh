@@ -15,6 +15,7 @@ packages=(
   python3 python3-pytest python3-pil          # end-to-end test harness, pixel reads
   file icoutils                               # checks of the PE header kinds and resources
   time                                        # peak memory of mkdist (bench/mkdist/memory_bench.sh)
+  gzip xz-utils zstd                          # the codec benchmark's yardsticks (bench/codec)
   osslsigncode                                # mkdist pack --sign-cert: Authenticode signature of Setup.exe
   openssl                                     # throw-away signing certificates made by the tests
 )

@@ -4,6 +4,7 @@
 
 #include "catalog/catalog_checks.h"
 #include "catalog/distribution_format.h"
+#include "catalog/install_record.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
         // would overwrite it.
         if (SameNameIgnoringCase(record.Name, MainExeFileName)) {
             problems.push_back(EntryLabel(i, record) + " has the main executable's name " + MainExeFileName);
+        }
+        // The setup program writes its install record last; an entry of that name would be lost
+        // to it, and the uninstaller would read the product's bytes as the record.
+        if (SameNameIgnoringCase(record.Name, InstallRecordName)) {
+            problems.push_back(EntryLabel(i, record) + " has the install record's name " + InstallRecordName);
         }
         const auto [previous, fresh] = seen.emplace(UpperCaseName(record.Name), i);
         if (!fresh) {

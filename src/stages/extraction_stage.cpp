@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lzh/install_running.h"
-#include "lzh/lzh_unpack.h"
+#include "lzh/lzh_block_unpack.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
 #include "setup/config.h"
@@ -52,7 +52,9 @@ bool DecodeArchive() {
         return false;
     }
     ResetStreamAdapters();
-    LzhUnpack(CatalogTotal, UnpackReadProc, UnpackWriteProc);
+    // Whole blocks both ways: one archive read and one message pump per request, one disk
+    // write and at most one bar redraw per block handed over.
+    LzhUnpackBlocks(CatalogTotal, UnpackReadProc, AdapterBlockSize, UnpackWriteProc, AdapterBlockSize);
     if (InstallRunning) {
         uint16_t unused = 0;
         UnpackWriteProc(OutBuffer.get(), 0, unused);

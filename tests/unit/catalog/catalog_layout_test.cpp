@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "but the catalogue total is"},
         TLayoutCase{"the main executable's name", [](TCatalogTrailer& t) { t.Records[1].Name = "GLYPHWORK.EXE"; },
                     "entry 2 (\"GLYPHWORK.EXE\") has the main executable's name Glyphwork.Exe"},
+        TLayoutCase{"the install record's name", [](TCatalogTrailer& t) { t.Records[2].Name = "Install.Rec"; },
+                    "entry 3 (\"Install.Rec\") has the install record's name INSTALL.REC"},
         TLayoutCase{"device with an extension", [](TCatalogTrailer& t) { t.Records[1].Name = "aux.hlp"; },
                     "names a Windows device"},
         TLayoutCase{"device with a blank before the extension",
