@@ -206,6 +206,19 @@ TEST_F(MkdistRoundTrip, PackingASignedSetupProgramRemovesItsSignature) {
     EXPECT_NE(refused.Err.find("reaches past the end of the file"), std::string::npos) << refused.All();
 }
 
+// osslsigncode refuses (here: a certificate that is no certificate): nothing of the pack is put
+// in place, and the output folder the pack made is gone again.
+TEST_F(MkdistRoundTrip, AFailedSigningWritesNothing) {
+    WriteFile(Scratch / "cert.pem", TextBytes(300, 7));
+    WriteFile(Scratch / "key.pem", TextBytes(300, 8));
+    std::vector<std::string> words = PackWords("40000");
+    words.insert(words.begin() + 1, {"--sign-cert", Scratch / "cert.pem", "--sign-key", Scratch / "key.pem"});
+    const TRunResult run = RunTool(words);
+    EXPECT_EQ(run.ExitCode, 1) << run.All();
+    EXPECT_NE(run.Err.find("osslsigncode could not sign"), std::string::npos) << run.All();
+    EXPECT_FALSE(std::filesystem::exists(Scratch / "dist")) << "no volume and no setup program";
+}
+
 TEST_F(MkdistRoundTrip, SigningNeedsTheCertificateAndTheKeyTogether) {
     for (const char* option : {"--sign-cert", "--sign-key"}) {
         std::vector<std::string> words = PackWords("40000");

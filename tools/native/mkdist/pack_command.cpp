@@ -216,35 +216,50 @@ void CheckSignedCopy(const std::string& SignedPath, const std::vector<uint8_t>& 
     }
 }
 
+// The setup program's copy, written (and signed) under a temporary name before anything is put
+// in place, so that a failed signing leaves the output folder as it was.
+struct TPackedSetup {
+    std::unique_ptr<TTemporaryFile> Unsigned;
+    std::unique_ptr<TTemporaryFile> Signed;  // when signing was asked for
+    size_t Padding = 0;
+    size_t Length = 0;  // of the unsigned copy
+};
+
 // The image, zero padding to an 8-byte boundary (see catalog/trailer_end.h), the checksum block
 // and the catalogue trailer; then, when asked, the signature after everything else.
-void WriteSetupProgram(const TPackRequest& Request, const std::vector<uint8_t>& Image, const std::vector<uint8_t>& Sums,
-                       const std::vector<uint8_t>& Trailer, const TConsole& Console) {
+TPackedSetup WriteSetupProgram(const TPackRequest& Request, const std::vector<uint8_t>& Image,
+                               const std::vector<uint8_t>& Sums, const std::vector<uint8_t>& Trailer) {
     const std::string name = BaseName(Request.SetupPath);
-    const std::string path = PathIn(Request.OutDir, name);
     std::vector<uint8_t> whole = Image;
     whole.resize(Image.size() + TrailerAlignmentPadding(Image.size(), Sums.size() + Trailer.size()), 0);
-    const size_t padding = whole.size() - Image.size();
+    TPackedSetup packed;
+    packed.Padding = whole.size() - Image.size();
     whole.insert(whole.end(), Sums.begin(), Sums.end());
     whole.insert(whole.end(), Trailer.begin(), Trailer.end());
-    TTemporaryFile setup(Request.OutDir, name);
-    setup.Write(whole.data(), whole.size());
-    setup.Close();
-    std::optional<TTemporaryFile> signedCopy;
+    packed.Length = whole.size();
+    packed.Unsigned = std::make_unique<TTemporaryFile>(Request.OutDir, name);
+    packed.Unsigned->Write(whole.data(), whole.size());
+    packed.Unsigned->Close();
     if (Request.Sign) {
-        signedCopy.emplace(Request.OutDir, name);
-        signedCopy->Close();  // osslsigncode writes the file anew under this name
-        SignWithOsslsigncode(*Request.Sign, setup.Path(), signedCopy->Path());
-        CheckSignedCopy(signedCopy->Path(), whole, Image.size());
+        packed.Signed = std::make_unique<TTemporaryFile>(Request.OutDir, name);
+        packed.Signed->Close();  // osslsigncode writes the file anew under this name
+        SignWithOsslsigncode(*Request.Sign, packed.Unsigned->Path(), packed.Signed->Path());
+        CheckSignedCopy(packed.Signed->Path(), whole, Image.size());
     }
+    return packed;
+}
+
+void CommitSetupProgram(const TPackRequest& Request, TPackedSetup& Packed, size_t ImageSize, size_t SumsSize,
+                        size_t TrailerSize, const TConsole& Console) {
+    const std::string path = PathIn(Request.OutDir, BaseName(Request.SetupPath));
     // Keep the executable bit of the original; it matters when the distribution runs from a Unix share.
     std::error_code error;
     const fs::file_status original = fs::status(Request.SetupPath, error);
-    (signedCopy ? *signedCopy : setup).Commit(path);
+    (Packed.Signed ? *Packed.Signed : *Packed.Unsigned).Commit(path);
     if (!error) fs::permissions(path, original.permissions(), error);
-    Console.Out << "wrote " << path << " (image " << Image.size() << " bytes + padding " << padding
-                << " + checksums " << Sums.size() << " bytes + catalogue " << Trailer.size() << " bytes";
-    if (signedCopy) Console.Out << " + signature " << (RegularFileSize(path) - whole.size()) << " bytes";
+    Console.Out << "wrote " << path << " (image " << ImageSize << " bytes + padding " << Packed.Padding
+                << " + checksums " << SumsSize << " bytes + catalogue " << TrailerSize << " bytes";
+    if (Packed.Signed) Console.Out << " + signature " << (RegularFileSize(path) - Packed.Length) << " bytes";
     Console.Out << ")\n";
 }
 
@@ -313,6 +328,9 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
     const std::vector<uint8_t> trailer = EncodeCatalogTrailer(stream.Catalog);
     sums.CatalogCrc = Crc32(trailer.data(), trailer.size());
 
+    const std::vector<uint8_t> sumsBlock = EncodeChecksumBlock(sums);
+    TPackedSetup packedSetup = WriteSetupProgram(request, image.Bytes, sumsBlock, trailer);
+
     Console.Out << "packed " << request.Files.size() << " files from " << request.ProductDir << ": main executable "
                 << request.Files[0] << " (" << stream.Catalog.Records.front().Offset << " bytes) and "
                 << stream.Catalog.Records.size() << " catalogue entries\n";
@@ -322,7 +340,7 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
         Console.Out << "wrote " << path << " (" << sums.Volumes[i].Size << " bytes)\n";
     }
     RemoveStaleVolumes(request.OutDir, int(volumeCount), Console);
-    WriteSetupProgram(request, image.Bytes, EncodeChecksumBlock(sums), trailer, Console);
+    CommitSetupProgram(request, packedSetup, image.Bytes.size(), sumsBlock.size(), trailer.size(), Console);
     outFolder.Keep();
 
     Console.Out << "decoded stream: " << stream.TotalBytes << " bytes\n"
