@@ -206,6 +206,32 @@ TEST_F(MkdistRoundTrip, PackingASignedSetupProgramRemovesItsSignature) {
     EXPECT_NE(refused.Err.find("reaches past the end of the file"), std::string::npos) << refused.All();
 }
 
+// A setup program packed without the alignment (as an earlier mkdist did) and signed afterwards:
+// the signer's zero padding lies between the trailer and the table, the catalogue read in front
+// of the table is wrong, and verify says what to do.
+TEST_F(MkdistRoundTrip, ASignatureAfterAnUnalignedTrailerIsRefusedWithAHint) {
+    ASSERT_EQ(RunTool(PackWords("40000")).ExitCode, 0);
+    std::vector<uint8_t> setup = ReadFile(Scratch / "dist/SETUP.EXE");
+    ASSERT_EQ(setup.size() % 8, 0u);
+    // Without pack's padding in front, and with the signer's behind.
+    size_t front = 0;
+    while (setup[1024 + front] == 0) ++front;
+    ASSERT_GT(front, 0u);
+    setup.erase(setup.begin() + 1024, setup.begin() + long(1024 + front));
+    setup.resize(setup.size() + front, 0);
+    constexpr size_t Security = 0x44 + 20 + 96 + 4 * 8;
+    const uint32_t tableAt = uint32_t(setup.size());
+    for (int i = 0; i < 4; ++i) {
+        setup[Security + i] = uint8_t(tableAt >> (8 * i));
+        setup[Security + 4 + i] = uint8_t(32 >> (8 * i));
+    }
+    setup.resize(setup.size() + 32, 0x30);
+    WriteFile(Scratch / "dist/SETUP.EXE", setup);
+    const TRunResult verify = RunTool({"verify", "--setup", "SETUP.EXE", Scratch / "dist"});
+    EXPECT_EQ(verify.ExitCode, 1);
+    EXPECT_NE(verify.Err.find("pack it again with this mkdist, then sign it"), std::string::npos) << verify.All();
+}
+
 // osslsigncode refuses (here: a certificate that is no certificate): nothing of the pack is put
 // in place, and the output folder the pack made is gone again.
 TEST_F(MkdistRoundTrip, AFailedSigningWritesNothing) {

@@ -47,6 +47,12 @@ bool AlignmentPadding(const std::vector<uint8_t>& Bytes, size_t From, size_t To)
     return true;
 }
 
+// Said beside the problems of a signed file: one packed by an earlier mkdist, which did not align
+// it, and signed afterwards has the signer's padding behind its trailer.
+const char* const SignedAfterOldPack =
+    "the catalogue is read in front of the signature; a setup program signed after packing must come from a "
+    "mkdist pack that aligns it to 8 bytes: pack it again with this mkdist, then sign it";
+
 bool HasExeExtension(const std::string& Name) {
     return Name.size() > 4 && UpperCaseAscii(Name.substr(Name.size() - 4)) == ".EXE";
 }
@@ -63,7 +69,8 @@ TSetupFile ReadSetupFile(const std::string& Path) {
     try {
         setup.Catalog = DecodeCatalogTrailer(setup.Bytes.data(), end);
     } catch (const Exception& error) {
-        throw Exception(Path + ": no readable catalogue at its end: " + error.Message());
+        throw Exception(Path + ": no readable catalogue at its end: " + error.Message() +
+                        (setup.Trailer.Signed ? std::string("; ") + SignedAfterOldPack : std::string()));
     }
     setup.TrailerStart = CatalogTrailerStart(setup.Catalog, end);
     setup.Checksums = FindChecksumBlock(setup.Bytes.data(), setup.TrailerStart);
@@ -95,6 +102,7 @@ std::vector<std::string> SetupFileProblems(const TSetupFile& Setup) {
             Setup.Checksums.Checksums, Crc32(trailer, size_t(Setup.Trailer.End) - Setup.TrailerStart));
         if (!problem.empty()) problems.push_back(problem);
     }
+    if (!problems.empty() && Setup.Trailer.Signed) problems.push_back(SignedAfterOldPack);
     return problems;
 }
 
