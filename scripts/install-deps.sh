@@ -16,6 +16,8 @@ packages=(
   file icoutils                               # checks of the PE header kinds and resources
   time                                        # peak memory of mkdist (bench/mkdist/memory_bench.sh)
   gzip xz-utils zstd                          # the codec benchmark's yardsticks (bench/codec)
+  osslsigncode                                # mkdist pack --sign-cert: Authenticode signature of Setup.exe
+  openssl                                     # throw-away signing certificates made by the tests
 )
 
 missing=()

@@ -82,7 +82,10 @@ bool ReadInstallRecord(const std::string& folder, TInstallRecord& record, std::s
     return true;
 }
 
-TFileOutcome RemoveRecordedFile(const TRecordedFile& file, TRemovalReport& report) {
+namespace {
+
+// Whether the file's bytes are still the recorded ones; otherwise the report says why it stays.
+TFileOutcome CheckRecordedBytes(const TRecordedFile& file, TRemovalReport& report) {
     if (!FileExists(file.Path)) return TFileOutcome::Absent;
     int64_t size = 0;
     uint32_t crc = 0;
@@ -95,6 +98,15 @@ TFileOutcome RemoveRecordedFile(const TRecordedFile& file, TRemovalReport& repor
         report.NotRemoved.push_back(file.Path + " (changed since the installation; kept)");
         return TFileOutcome::Changed;
     }
+    return TFileOutcome::Removed;
+}
+
+}  // namespace
+
+TFileOutcome RemoveRecordedFile(const TRecordedFile& file, TRemovalReport& report) {
+    const TFileOutcome checked = CheckRecordedBytes(file, report);
+    if (checked != TFileOutcome::Removed) return checked;
+    DWORD error = 0;
     // Our own earlier copy, or a virus scanner, may hold the file for a moment after use.
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (::DeleteFileA(file.Path.c_str()) || !FileExists(file.Path)) return TFileOutcome::Removed;
@@ -102,5 +114,25 @@ TFileOutcome RemoveRecordedFile(const TRecordedFile& file, TRemovalReport& repor
         ::Sleep(100);
     }
     report.Blocking.push_back(file.Path + " (" + Reason(error) + ")");
+    return TFileOutcome::Failed;
+}
+
+TFileOutcome RemoveRunningRecordedFile(const TRecordedFile& file, const std::vector<std::string>& asides,
+                                       TRemovalReport& report) {
+    const TFileOutcome checked = CheckRecordedBytes(file, report);
+    if (checked != TFileOutcome::Removed) return checked;
+    // Gone already when its process has ended after all.
+    if (::DeleteFileA(file.Path.c_str())) return TFileOutcome::Removed;
+    DWORD error = ::GetLastError();
+    for (const std::string& aside : asides) {
+        // No MOVEFILE_COPY_ALLOWED: a copy would leave the running file where it is.
+        if (::MoveFileExA(file.Path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            if (!::MoveFileExA(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+                report.NotRemoved.push_back(aside + " (the uninstaller, moved out of the folder; remove it yourself)");
+            return TFileOutcome::Removed;
+        }
+        error = ::GetLastError();
+    }
+    report.NotRemoved.push_back(file.Path + " (" + Reason(error) + ")");
     return TFileOutcome::Failed;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "catalog/install_record.h"
 #include "removal_report.h"
@@ -17,3 +18,10 @@ enum class TFileOutcome { Removed, Absent, Changed, Failed };
 // and noted in Report.NotRemoved; one that cannot be removed is noted in Report.Blocking with
 // the reason.
 TFileOutcome RemoveRecordedFile(const TRecordedFile& file, TRemovalReport& report);
+
+// The same for the uninstaller the user started, whose process is still running (it waits for
+// the hand-over copy): a running program's file cannot be deleted, but it can be renamed. So it
+// is moved to the first of Asides that takes it (a name on the same drive) and that name is
+// deleted when Windows restarts.
+TFileOutcome RemoveRunningRecordedFile(const TRecordedFile& file, const std::vector<std::string>& asides,
+                                       TRemovalReport& report);

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "generated/product_list.h"
+#include "hand_over.h"
 #include "paths.h"
 #include "recorded_files.h"
 #include "shortcuts.h"
@@ -61,6 +63,21 @@ bool InPlaceOfTheProduct(const std::string& path, const std::string& folder) {
     return SamePath(parent, WithoutTrailingBackslash(folder)) || (!help.empty() && SamePath(parent, help));
 }
 
+// Where the waiting uninstaller's file may go: the temporary folder, or else (on another drive)
+// the folder above the product's; both on the way out of the product folder.
+std::vector<std::string> AsidesForOriginal(const std::string& folder) {
+    char name[64];
+    std::snprintf(name, sizeof name, "GlyphworkUninstall-%lu-original.exe",
+                  static_cast<unsigned long>(::GetCurrentProcessId()));
+    std::vector<std::string> asides;
+    const std::string temp = TemporaryFolder();
+    if (!temp.empty()) asides.push_back(JoinPath(temp, name));
+    const std::string inner = WithoutTrailingBackslash(folder);
+    const size_t slash = inner.find_last_of("\\/");
+    if (inner.size() > 3 && slash != std::string::npos) asides.push_back(JoinPath(inner.substr(0, slash + 1), name));
+    return asides;
+}
+
 }  // namespace
 
 TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
@@ -101,6 +118,11 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
                 report.NotRemoved.push_back(ownFile + " (removed when Windows restarts)");
             else
                 report.NotRemoved.push_back(ownFile + " (in use)");
+            continue;
+        }
+        // The uninstaller the user started waits for this copy, so its file is still in use.
+        if (!keepOwnFile) {
+            RemoveRunningRecordedFile(*file, AsidesForOriginal(folder), report);
             continue;
         }
         RemoveRecordedFile(*file, report);

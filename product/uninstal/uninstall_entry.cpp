@@ -9,7 +9,10 @@ namespace {
 
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 constexpr const char* ProductKey = "Glyphwork";
-constexpr const char* EntryValues[] = {"DisplayName", "UnInstallString"};
+// Every value the setup program writes into the entry.
+constexpr const char* EntryValues[] = {"DisplayName",     "UnInstallString", "DisplayVersion",       "Publisher",
+                                       "DisplayIcon",     "InstallLocation", "EstimatedSize",        "QuietUninstallString",
+                                       "NoModify",        "NoRepair"};
 
 std::string ReadString(HKEY key, const char* name) {
     char value[MAX_PATH * 2];

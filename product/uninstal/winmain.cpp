@@ -1,10 +1,12 @@
 // UnInstal.Exe: removes Glyphwork again, exactly what its setup program installed.
 //
 // It acts only for the installation that the list of installed programs registers, and only
-// as that installation's own uninstaller. Started there it asks for confirmation and hands the
-// work to a copy of itself in the temporary folder (see hand_over.h); that copy checks its
+// as that installation's own uninstaller. Started there it asks for confirmation (not with
+// /SILENT or /VERYSILENT) and hands the work to a copy of itself in the temporary folder (see
+// hand_over.h), whose end it waits for and whose exit code it returns; that copy checks its
 // arguments against the entry again, removes the files the install record lists whose bytes
-// are unchanged, then the shortcut, the entry and the folder, and tells the user what stayed.
+// are unchanged, then the shortcut, the entry and the folder, and tells the user (or, quiet,
+// standard error) what stayed.
 #include <windows.h>
 
 #include <string>
@@ -31,11 +33,42 @@ constexpr const char* TryAgain =
 constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
 constexpr const char* UninstallerName = "UnInstal.Exe";
 
-void Report(const TRemovalReport& report) {
-    if (!report.Refused.empty()) {
-        const std::string text = report.Refused + NothingRemoved;
-        ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+// Exit codes, for callers that wait for the uninstaller (deployment tools, scripts).
+constexpr int ExitRemoved = 0;        // removed; files of the user's that stayed are listed
+constexpr int ExitRefused = 1;        // nothing removed: not this installation's uninstaller, no
+                                      // usable entry or record, or an unknown switch
+constexpr int ExitIncomplete = 2;     // a file of the installation could not be removed (in use):
+                                      // the entry and the uninstaller stay for another try
+constexpr int ExitRebootPending = 3010;  // removed, but the uninstaller and the folder go only
+                                         // when Windows restarts (no temporary copy could start)
+
+// Set from the switches (or the hand-over): messages go to standard error, nothing is asked.
+bool Quiet = false;
+
+// One message: a box, or in quiet mode a line per line of text on standard error.
+void Tell(const std::string& text, UINT icon) {
+    if (!Quiet) {
+        ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | icon | MB_SETFOREGROUND);
         return;
+    }
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    std::string lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines += std::string(Caption) + ": " + text.substr(start, end - start) + "\n";
+        start = end + 2;
+    }
+    DWORD written = 0;
+    ::WriteFile(error, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+}
+
+int Report(const TRemovalReport& report) {
+    if (!report.Refused.empty()) {
+        Tell(report.Refused + NothingRemoved, MB_ICONSTOP);
+        return ExitRefused;
     }
     if (!report.Blocking.empty()) {
         std::string text = Blocked;
@@ -45,17 +78,18 @@ void Report(const TRemovalReport& report) {
             for (const std::string& line : report.NotRemoved) text += line + "\r\n";
         }
         text += TryAgain;
-        ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
-        return;
+        Tell(text, MB_ICONWARNING);
+        return ExitIncomplete;
     }
     if (report.NotRemoved.empty()) {
-        ::MessageBoxA(nullptr, Done, Caption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
-        return;
+        Tell(Done, MB_ICONINFORMATION);
+        return ExitRemoved;
     }
     std::string text = Partly;
     for (const std::string& line : report.NotRemoved) text += line + "\r\n";
     text += Afterwards;
-    ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    Tell(text, MB_ICONWARNING);
+    return ExitRemoved;
 }
 
 // The folder the running file lies in, as the setup program named it in the entry.
@@ -67,9 +101,8 @@ std::string OwnFolder() {
 
 // Refuses, deleting nothing: this program is not the registered installation's uninstaller.
 int Refuse(const std::string& why) {
-    const std::string text = why + NothingRemoved;
-    ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
-    return 1;
+    Tell(why + NothingRemoved, MB_ICONSTOP);
+    return ExitRefused;
 }
 
 // Whether the program runs as the hand-over copy that an uninstaller makes: a file named so
@@ -90,6 +123,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string registered = RegisteredUninstaller();
     THandOverArguments handOver;
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
+        Quiet = handOver.Quiet;
         // Only the copy an installation's own uninstaller made, for that installation's folder.
         const bool temporary = IsTemporaryCopy(OwnFileName());
         if (!temporary || registered.empty() || !SamePath(JoinPath(handOver.Folder, UninstallerName), registered)) {
@@ -97,15 +131,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             if (temporary) ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
             return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
         }
-        WaitForOriginal(handOver.Original);
-        Report(RemoveProduct(handOver.Folder, false));
+        // The original waits for this copy; it is not waited for here (see hand_over.h).
+        if (handOver.Original) ::CloseHandle(handOver.Original);
+        const int code = Report(RemoveProduct(handOver.Folder, false));
         // This temporary copy cannot delete itself while it runs; Windows does it at the next start.
         ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        return 0;
+        return code;
     }
 
+    const TSwitches switches = ParseSwitches(::GetCommandLineA());
+    Quiet = switches.Quiet;
+    if (!switches.Unknown.empty())
+        return Refuse("Unknown switch " + switches.Unknown + ". The uninstaller knows /SILENT and /VERYSILENT.");
     const std::string folder = OwnFolder();
-    if (folder.empty()) return 1;
+    if (folder.empty()) return ExitRefused;
     if (registered.empty())
         return Refuse("Glyphwork is not in the list of installed programs, so this program does not know which "
                       "installation to remove.");
@@ -119,9 +158,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (!ReadInstallRecord(folder, record, problem))
             return Refuse("Glyphwork in " + folder + " cannot be removed safely: " + problem + ".");
     }
-    if (::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) return 0;
-    if (HandOverToTemporaryCopy(folder)) return 0;
+    if (!Quiet && ::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+        return ExitRemoved;  // the user said No: nothing was asked of it
+    // The current folder (the caller's, maybe the product folder) must not keep the folder in use.
+    const std::string temp = TemporaryFolder();
+    if (!temp.empty()) ::SetCurrentDirectoryA(temp.c_str());
+    // The caller waits for this process; it ends when the copy has done the work.
+    const TTemporaryCopy copy = HandOverToTemporaryCopy(folder, Quiet);
+    if (copy.Process) return static_cast<int>(WaitForCopy(copy));
     // No copy could be started: remove what can go now, the rest when Windows restarts.
-    Report(RemoveProduct(folder, true));
-    return 0;
+    const int code = Report(RemoveProduct(folder, true));
+    return code == ExitRemoved ? ExitRebootPending : code;
 }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "catalog/catalog_record.h"
 #include "catalog/crc32.h"
 #include "catalog/little_endian.h"
+#include "catalog/trailer_end.h"
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
 #include "stages/integrity_checks.h"
@@ -38,12 +40,24 @@ void CheckCatalog(uint32_t trailerCrc) {
     }
 }
 
+// Where the trailer ends: the file's end, or the start of a signature's certificate table.
+int64_t TrailerEnd(TBinaryFile& self) {
+    const int64_t fileLength = self.FileSize();
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(fileLength, int64_t(TrailerEndHeaderSpan))));
+    self.Seek(0);
+    self.BlockReadExact(head.data(), head.size());
+    const TTrailerEnd end = FindTrailerEnd(head.data(), head.size(), uint64_t(fileLength));
+    if (!end.Problem.empty()) RaiseDamagedCatalog(end.Problem);
+    return int64_t(end.End);
+}
+
 }  // namespace
 
 void ReadCatalog() {
     TBinaryFile self;
     self.Reset(ModuleFileName(), FileModeRead | FileShareDenyWrite);
-    const int64_t length = self.FileSize();
+    // "length" from here on is where the trailer ends, read backwards from there as always.
+    const int64_t length = TrailerEnd(self);
 
     uint8_t total[4];
     self.Seek(length - 4);

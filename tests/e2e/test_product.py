@@ -130,13 +130,15 @@ def uninstall(env, driver, answer=IDYES):
     question = driver.wait_message_box(UNINSTALL_CAPTION, timeout=30)
     assert question.text.startswith("Do you want to remove Glyphwork")
     driver.answer_message_box(UNINSTALL_CAPTION, answer)
-    assert driver.wait_exit(proc) == 0
     if answer != IDYES:
+        assert driver.wait_exit(proc) == 0
         return None
-    # The work goes on in the temporary copy, which reports when it is done.
+    # The work goes on in the temporary copy, which reports when it is done; the uninstaller that
+    # was started waits for it and ends only then, with its exit code.
     closing = driver.wait_message_box(UNINSTALL_CAPTION, timeout=120)
     driver.screenshot("uninstall-report")
     driver.answer_message_box(UNINSTALL_CAPTION, IDOK)
+    assert driver.wait_exit(proc, timeout=60) == 0
     driver.wait_until(lambda: not [p for p in driver.processes() if "uninstall" in p["exe"].lower()], timeout=30)
     return closing.text
 
@@ -190,12 +192,13 @@ def test_install_run_and_uninstall_leave_only_the_users_files(env_driver, sample
     assert not (windows_help(env) / "GLYPHWRK.HLP").exists()
     assert sorted(os.listdir(on_disk(env, dest))) == ["My notes.txt"]
 
-    # Besides the user's notes only the temporary copy of the uninstaller is new, and Windows
-    # deletes it at its next start.
+    # Besides the user's notes only the uninstaller that was started is new: it waited for its
+    # temporary copy (which it deleted once the copy had ended), so the copy renamed it out of the
+    # product folder into the temporary folder, and Windows deletes it at its next start.
     dest_rel = str(on_disk(env, dest).relative_to(env.prefix.drive_c)).lower()
     added = sorted(set(after_files) - set(before_files))
     copies = temporary_copies(added)
-    assert len(copies) == 1
+    assert len(copies) == 1 and copies[0].endswith("-original.exe")
     assert added == sorted([dest_rel, dest_rel + "/my notes.txt", *copies])
     assert sorted(set(before_files) - set(after_files)) == []
     copy_windows = env.to_windows(env.prefix.drive_c / copies[0]).lower()

@@ -64,10 +64,13 @@ def uninstall(env, driver, program=None, args=()):
         assert driver.wait_exit(proc) == 1
         return box.text
     driver.answer_message_box(CAPTION, IDYES)
-    assert driver.wait_exit(proc) == 0
     closing = driver.wait_message_box(CAPTION, timeout=120)
     driver.screenshot("closing-message")
     driver.answer_message_box(CAPTION, IDOK)
+    # The started uninstaller waits for its temporary copy and passes its exit code on: 2 when a
+    # file of the installation could not be removed, 0 when the removal is done.
+    incomplete = closing.text.startswith("Glyphwork could not be removed completely.")
+    assert driver.wait_exit(proc, timeout=60) == (2 if incomplete else 0)
     driver.wait_until(lambda: not [p for p in driver.processes() if "uninstall" in p["exe"].lower()], timeout=30)
     return closing.text.replace("\r\n", "\n")
 

@@ -13,6 +13,7 @@
 #include "catalog/checksum_block.h"
 #include "catalog/crc32.h"
 #include "catalog/setup_config_block.h"
+#include "catalog/trailer_end.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -35,10 +36,28 @@ void CheckConfigBlock(const uint8_t* Data, size_t Size) {
     Require(FindSetupConfigBlock(copy.data(), copy.size()) == at);
 }
 
+// Where the trailer ends: inside the file, and a table that is accepted is the file's last,
+// aligned part; the answer from the first TrailerEndHeaderSpan bytes never contradicts the whole file's.
+void CheckTrailerEnd(const uint8_t* Data, size_t Size) {
+    const TTrailerEnd end = FindTrailerEnd(Data, Size, Size);
+    if (!end.Problem.empty()) return;
+    Require(end.End <= Size);
+    if (end.Signed) {
+        Require(end.TableAt == end.End && end.End % CertificateTableAlignment == 0);
+        Require(end.TableAt + end.TableSize == Size && end.TableSize >= 8);
+        Require(end.DirectoryAt + 8 <= Size);
+    } else {
+        Require(end.End == Size);
+    }
+    const TTrailerEnd head = FindTrailerEnd(Data, Size < TrailerEndHeaderSpan ? Size : TrailerEndHeaderSpan, Size);
+    Require(!head.Problem.empty() || (head.End == end.End && head.Signed == end.Signed));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     CheckConfigBlock(Data, Size);
+    CheckTrailerEnd(Data, Size);
     TCatalogTrailer trailer;
     try {
         trailer = DecodeCatalogTrailer(Data, Size);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "catalog/checksum_block.h"
+#include "catalog/trailer_end.h"
 #include "catalog/crc32.h"
 #include "catalog/little_endian.h"
 #include "mkdist_test_support.h"
@@ -18,7 +19,8 @@ namespace fs = std::filesystem;
 
 // Offsets in the packed SETUP.EXE: a 1024-byte image, the checksum block of 3 volumes, then
 // 5 records of 28 bytes, the count, the total.
-constexpr size_t SumsAt = 1024;
+// pack pads the image to put the file's end on an 8-byte boundary (see catalog/trailer_end.h).
+constexpr size_t SumsAt = 1024 + TrailerAlignmentPadding(1024, ChecksumBlockSize(3) + 5 + 5 * 28);
 constexpr size_t RecordsAt = SumsAt + ChecksumBlockSize(3);
 constexpr size_t CountAt = RecordsAt + 5 * 28;
 

@@ -41,6 +41,11 @@ void CheckAgainstSetupConfig(TDistributionCheck& Check) {
 TDistributionCheck CheckDistribution(const std::string& DistDir, const std::optional<std::string>& SetupName) {
     TDistributionCheck check;
     check.Setup = ReadSetupFile(FindSetupProgram(DistDir, SetupName));
+    if (check.Setup.Trailer.Signed) {
+        // Whether the signature itself is sound is for osslsigncode verify (or Windows) to say.
+        check.Good.push_back("the setup program is signed: its catalogue lies in front of a certificate table of " +
+                             std::to_string(check.Setup.Trailer.TableSize) + " bytes");
+    }
     const TSetupFile& setup = check.Setup;
     const TCatalogTrailer& catalog = setup.Catalog;
     const std::vector<std::string> setupProblems = SetupFileProblems(setup);

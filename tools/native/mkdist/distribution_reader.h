@@ -9,11 +9,13 @@
 
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
+#include "catalog/trailer_end.h"
 
 struct TSetupFile {
     std::string Path;
     std::vector<uint8_t> Bytes;
     TCatalogTrailer Catalog;
+    TTrailerEnd Trailer;      // where the trailer ends: the file's end or a signature's table
     size_t TrailerStart = 0;  // where the catalogue records begin
     TChecksumBlockSearch Checksums;  // the block in front of the records, if any
     // Where the data appended to the image begins: the checksum block, or else the records.
@@ -22,8 +24,9 @@ struct TSetupFile {
     }
 };
 
-// Reads Path and the catalogue at its end. Raises Exception naming the file when it cannot be
-// read or its last bytes are no catalogue.
+// Reads Path and the catalogue at its end (in front of the certificate table of a signed file,
+// see catalog/trailer_end.h). Raises Exception naming the file when it cannot be read, its
+// signature's table is refused, or the bytes there are no catalogue.
 TSetupFile ReadSetupFile(const std::string& Path);
 
 // Everything wrong with a setup file for installing: not a PE executable, catalogue overlapping

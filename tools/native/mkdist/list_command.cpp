@@ -57,6 +57,10 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
         Console.Out << "configuration: DiskCount=" << config->DiskCount
                     << ", AssemblyTotalBytes=" << config->AssemblyTotalBytes << "\n";
     }
+    if (setup.Trailer.Signed) {
+        Console.Out << "signed: a certificate table of " << setup.Trailer.TableSize << " bytes at "
+                    << setup.Trailer.TableAt << ", after the catalogue\n";
+    }
     for (const std::string& problem : SetupFileProblems(setup)) Console.Warn(setup.Path + ": " + problem);
     return 0;
 }

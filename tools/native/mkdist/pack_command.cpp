@@ -2,6 +2,7 @@
 // The product is read, compressed and cut into volumes in blocks, so memory stays bounded
 // whatever its size; the volumes are written under temporary names and put in place only when
 // they have decoded back to the product.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -11,7 +12,9 @@
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
 #include "catalog/crc32.h"
+#include "catalog/little_endian.h"
 #include "catalog/setup_config_block.h"
+#include "catalog/trailer_end.h"
 #include "commands.h"
 #include "distribution_names.h"
 #include "file_access.h"
@@ -21,6 +24,7 @@
 #include "progress_bar.h"
 #include "rtl/exception.h"
 #include "setup_config_marker.h"
+#include "signing.h"
 #include "volume_decoder.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +37,7 @@ struct TPackRequest {
     int64_t DiskSize = DefaultDiskSize;
     std::string ProductDir;
     std::vector<std::string> Files;
+    std::optional<TSignRequest> Sign;
 };
 
 TPackRequest ReadRequest(const TCommandLine& Line) {
@@ -47,6 +52,12 @@ TPackRequest ReadRequest(const TCommandLine& Line) {
     if (const auto size = Line.Option("disk-size")) {
         request.DiskSize = ParseCount(*size, "disk-size", 1, std::numeric_limits<int32_t>::max());
     }
+    const auto cert = Line.Option("sign-cert");
+    const auto key = Line.Option("sign-key");
+    const auto pass = Line.Option("sign-pass-file");
+    if (cert.has_value() != key.has_value()) throw Exception("pack needs --sign-cert and --sign-key together");
+    if (pass && !cert) throw Exception("--sign-pass-file needs --sign-cert and --sign-key");
+    if (cert) request.Sign = TSignRequest{*cert, *key, pass};
     request.ProductDir = Line.Arguments[0];
     request.Files.assign(Line.Arguments.begin() + 1, Line.Arguments.end());
     return request;
@@ -59,9 +70,27 @@ struct TSetupImage {
     size_t ConfigAt = 0;
 };
 
+// A signed setup program (an earlier signed distribution's, say) loses its signature: the new
+// catalogue and configuration would break it anyway, and the table must not stay behind the
+// image where the new catalogue goes. The security directory is cleared and so is the header
+// checksum, which covered the signature (0 means none; a signing step computes it again).
+void StripSignature(std::vector<uint8_t>& Bytes, const TTrailerEnd& Trailer) {
+    for (size_t i = 0; i < 8; ++i) Bytes[Trailer.DirectoryAt + i] = 0;
+    const size_t checksum = size_t(LoadUint32Le(Bytes.data() + 0x3C)) + 4 + 20 + 64;
+    for (size_t i = 0; i < 4; ++i) Bytes[checksum + i] = 0;
+    Bytes.resize(size_t(Trailer.TableAt));
+}
+
 TSetupImage ReadSetupImage(const std::string& Path, const TConsole& Console) {
     TSetupImage image;
     image.Bytes = ReadWholeFile(Path);
+    const TTrailerEnd trailer = FindTrailerEnd(image.Bytes.data(), image.Bytes.size(), image.Bytes.size());
+    if (!trailer.Problem.empty()) throw Exception(Path + ": " + trailer.Problem);
+    if (trailer.Signed) {
+        Console.Note("removing the signature of " + Path + " (" + std::to_string(trailer.TableSize) +
+                     " bytes); the packed copy is signed again only with --sign-cert and --sign-key");
+        StripSignature(image.Bytes, trailer);
+    }
     size_t imageEnd = 0;
     try {
         imageEnd = PeImageEnd(image.Bytes.data(), image.Bytes.size());
@@ -176,23 +205,62 @@ void RemoveStaleVolumes(const std::string& OutDir, int VolumeCount, const TConso
     }
 }
 
-// The image, then the checksum block, then the catalogue trailer at the very end.
-void WriteSetupProgram(const TPackRequest& Request, const std::vector<uint8_t>& Image, const std::vector<uint8_t>& Sums,
-                       const std::vector<uint8_t>& Trailer, const TConsole& Console) {
+// The signed file must hold exactly what was signed, in front of a certificate table.
+void CheckSignedCopy(const std::string& SignedPath, const std::vector<uint8_t>& Unsigned, size_t ImageEnd) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(SignedPath);
+    const TTrailerEnd trailer = FindTrailerEnd(bytes.data(), bytes.size(), bytes.size());
+    if (!trailer.Problem.empty() || !trailer.Signed || trailer.End != Unsigned.size() ||
+        !std::equal(Unsigned.begin() + ImageEnd, Unsigned.end(), bytes.begin() + ImageEnd)) {
+        throw Exception("the signed " + SignedPath + " does not hold the catalogue in front of its signature" +
+                        (trailer.Problem.empty() ? std::string() : ": " + trailer.Problem));
+    }
+}
+
+// The setup program's copy, written (and signed) under a temporary name before anything is put
+// in place, so that a failed signing leaves the output folder as it was.
+struct TPackedSetup {
+    std::unique_ptr<TTemporaryFile> Unsigned;
+    std::unique_ptr<TTemporaryFile> Signed;  // when signing was asked for
+    size_t Padding = 0;
+    size_t Length = 0;  // of the unsigned copy
+};
+
+// The image, zero padding to an 8-byte boundary (see catalog/trailer_end.h), the checksum block
+// and the catalogue trailer; then, when asked, the signature after everything else.
+TPackedSetup WriteSetupProgram(const TPackRequest& Request, const std::vector<uint8_t>& Image,
+                               const std::vector<uint8_t>& Sums, const std::vector<uint8_t>& Trailer) {
     const std::string name = BaseName(Request.SetupPath);
-    const std::string path = PathIn(Request.OutDir, name);
-    TTemporaryFile setup(Request.OutDir, name);
-    setup.Write(Image.data(), Image.size());
-    setup.Write(Sums.data(), Sums.size());
-    setup.Write(Trailer.data(), Trailer.size());
-    setup.Close();
+    std::vector<uint8_t> whole = Image;
+    whole.resize(Image.size() + TrailerAlignmentPadding(Image.size(), Sums.size() + Trailer.size()), 0);
+    TPackedSetup packed;
+    packed.Padding = whole.size() - Image.size();
+    whole.insert(whole.end(), Sums.begin(), Sums.end());
+    whole.insert(whole.end(), Trailer.begin(), Trailer.end());
+    packed.Length = whole.size();
+    packed.Unsigned = std::make_unique<TTemporaryFile>(Request.OutDir, name);
+    packed.Unsigned->Write(whole.data(), whole.size());
+    packed.Unsigned->Close();
+    if (Request.Sign) {
+        packed.Signed = std::make_unique<TTemporaryFile>(Request.OutDir, name);
+        packed.Signed->Close();  // osslsigncode writes the file anew under this name
+        SignWithOsslsigncode(*Request.Sign, packed.Unsigned->Path(), packed.Signed->Path());
+        CheckSignedCopy(packed.Signed->Path(), whole, Image.size());
+    }
+    return packed;
+}
+
+void CommitSetupProgram(const TPackRequest& Request, TPackedSetup& Packed, size_t ImageSize, size_t SumsSize,
+                        size_t TrailerSize, const TConsole& Console) {
+    const std::string path = PathIn(Request.OutDir, BaseName(Request.SetupPath));
     // Keep the executable bit of the original; it matters when the distribution runs from a Unix share.
     std::error_code error;
     const fs::file_status original = fs::status(Request.SetupPath, error);
-    setup.Commit(path);
+    (Packed.Signed ? *Packed.Signed : *Packed.Unsigned).Commit(path);
     if (!error) fs::permissions(path, original.permissions(), error);
-    Console.Out << "wrote " << path << " (image " << Image.size() << " bytes + checksums " << Sums.size()
-                << " bytes + catalogue " << Trailer.size() << " bytes)\n";
+    Console.Out << "wrote " << path << " (image " << ImageSize << " bytes + padding " << Packed.Padding
+                << " + checksums " << SumsSize << " bytes + catalogue " << TrailerSize << " bytes";
+    if (Packed.Signed) Console.Out << " + signature " << (RegularFileSize(path) - Packed.Length) << " bytes";
+    Console.Out << ")\n";
 }
 
 std::string Percent(uint64_t Part, uint64_t Whole) {
@@ -260,6 +328,9 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
     const std::vector<uint8_t> trailer = EncodeCatalogTrailer(stream.Catalog);
     sums.CatalogCrc = Crc32(trailer.data(), trailer.size());
 
+    const std::vector<uint8_t> sumsBlock = EncodeChecksumBlock(sums);
+    TPackedSetup packedSetup = WriteSetupProgram(request, image.Bytes, sumsBlock, trailer);
+
     Console.Out << "packed " << request.Files.size() << " files from " << request.ProductDir << ": main executable "
                 << request.Files[0] << " (" << stream.Catalog.Records.front().Offset << " bytes) and "
                 << stream.Catalog.Records.size() << " catalogue entries\n";
@@ -269,7 +340,7 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
         Console.Out << "wrote " << path << " (" << sums.Volumes[i].Size << " bytes)\n";
     }
     RemoveStaleVolumes(request.OutDir, int(volumeCount), Console);
-    WriteSetupProgram(request, image.Bytes, EncodeChecksumBlock(sums), trailer, Console);
+    CommitSetupProgram(request, packedSetup, image.Bytes.size(), sumsBlock.size(), trailer.size(), Console);
     outFolder.Keep();
 
     Console.Out << "decoded stream: " << stream.TotalBytes << " bytes\n"
