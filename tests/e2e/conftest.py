@@ -16,11 +16,23 @@ import time
 import pytest
 
 from harness import GuiDriver, Transcript, WineEnv, WinePrefix, artifacts_dir
+from harness.paths import platform, win_build_dir
+from harness.prefix import check_loader_runs, wine_loader
 from harness.xdisplay import XvfbDisplay
+
+
+def pytest_report_header(config):
+    try:
+        p = platform()
+    except FileNotFoundError as e:
+        return f"Windows build: {e}"
+    return (f"Windows build: {win_build_dir()} ({p.bits}-bit; registry view {p.registry_view}, "
+            f"{p.program_files}); loader {wine_loader()}")
 
 
 @pytest.fixture(scope="session")
 def wine_template(tmp_path_factory):
+    check_loader_runs(platform().bits)
     root = tmp_path_factory.mktemp("wine-template")
     prefix = WinePrefix(root / "prefix")
     display = XvfbDisplay(800, 600, log_path=root / "xvfb.log").start()

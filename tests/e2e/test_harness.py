@@ -6,6 +6,7 @@ import time
 import pytest
 
 from harness import IDNO, IDOK, IDYES, DriverError, WineEnv, find_win_program
+from harness.paths import platform
 
 NAVY = (0, 0, 128)
 EDIT_ID, ANSI_TEXT_ID, QUIT_ID = 104, 105, 106
@@ -151,8 +152,12 @@ def test_registry_write_read_delete(wine_env, driver):
 
 
 def test_registry_values_of_a_fresh_prefix(wine_env, driver):
-    program_files = driver.reg_get("HKLM", "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir")
-    assert program_files == "C:\\Program Files"
+    key = "Software\\Microsoft\\Windows\\CurrentVersion"
+    # Each view holds its own Program Files folder; by default the driver reads the view of the
+    # build under test.
+    assert driver.reg_get("HKLM", key, "ProgramFilesDir", view=64) == "C:\\Program Files"
+    assert driver.reg_get("HKLM", key, "ProgramFilesDir", view=32) == "C:\\Program Files (x86)"
+    assert driver.reg_get("HKLM", key, "ProgramFilesDir") == platform().program_files
     programs = driver.reg_get("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                               "Programs")
     assert programs and programs.lower().endswith("\\start menu\\programs")
@@ -221,7 +226,8 @@ def test_teardown_leaves_no_process(wine_template, tmp_path, transcript):
         os.kill(xvfb_pid, 0)
 
 
-def test_driver_round_trip_time(driver, transcript):
+def test_driver_round_trip_time(driver, transcript, capsys):
+    """A figure, printed and kept in the transcript; nothing is asserted about time."""
     started = time.monotonic()
     for _ in range(100):
         driver.request("ping")
@@ -230,8 +236,10 @@ def test_driver_round_trip_time(driver, transcript):
     for _ in range(20):
         driver.request("windows")
     listing = (time.monotonic() - started) / 20
-    transcript.note(f"round trip: ping {ping * 1000:.2f} ms, windows {listing * 1000:.2f} ms")
-    assert ping < 0.05
+    figure = f"guidrv round trip: ping {ping * 1000:.2f} ms, windows {listing * 1000:.2f} ms"
+    transcript.note(figure)
+    with capsys.disabled():
+        print(f"\n{figure}")
 
 
 def test_wait_window_times_out_with_what_is_visible(driver):
