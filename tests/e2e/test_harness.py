@@ -276,3 +276,21 @@ def test_real_keyboard_input_reaches_the_foreground_dialog(wine_env, driver):
     driver.press("alt+f4")
     driver.answer_message_box("Exit Testapp", IDYES)
     assert driver.wait_exit(proc) == 20
+
+
+def test_window_events_are_recorded_in_order(wine_env, driver):
+    mark = driver.watch()
+    proc, dialog = start_testapp(wine_env, driver)
+    created = driver.wait_event(mark, "create", "#32770", "Harness Test")
+    assert created["hwnd"] == dialog["hwnd"] and created["owner"] == dialog["owner"]
+    driver.key(dialog["hwnd"], "escape")
+    box = driver.wait_event(created["seq"], "create", "#32770", "Exit Testapp")
+    assert box["owner"] == 0 and box["pid"] == created["pid"]
+    driver.answer_message_box("Exit Testapp", IDYES)
+    assert driver.wait_exit(proc) == 20
+    driver.sync_events()
+    made = [e["class"] for e in driver.events(mark, event="create", pid=created["pid"]) if e["class"] != "IME"]
+    assert made == ["HarnessBackdrop", "#32770", "#32770"]
+    assert [e["hwnd"] for e in driver.events(mark, event="create", class_="#32770")] == [dialog["hwnd"], box["hwnd"]]
+    with pytest.raises(TimeoutError, match="no create event"):
+        driver.wait_event(driver.sync_events(), "create", "#32770", "Harness Test", timeout=0.2)

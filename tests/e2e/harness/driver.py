@@ -282,6 +282,41 @@ class GuiDriver:
         except DriverError:
             return f"window {hwnd}"
 
+    # Window events (recorded by guidrv as they happen; see tools/win/guidrv/event_commands.cpp)
+
+    def watch(self) -> int:
+        """Starts recording window events (once per driver); returns the number of the next event,
+        a mark to read or wait from."""
+        return self.request("watch.start")["next"]
+
+    def sync_events(self) -> int:
+        """Returns once every event that happened before the call is recorded; the next mark."""
+        return self.request("watch.sync")["next"]
+
+    def events(self, since: int = 0, event=None, class_=None, caption=None, pid=None) -> list:
+        """Recorded events from mark SINCE on: dicts seq event hwnd pid tid class caption caption_now
+        owner time (a message box gets its caption after its creation: caption_now is the
+        window's caption at the time of the call, empty once it is gone),
+        event one of create show hide focus destroy (Wine 8 reports create and focus only);
+        matches as for find_windows. Call sync_events() first to include everything that has
+        happened."""
+        found = self.request("watch.events", since)["events"]
+        return [e for e in found if _matches(event, e["event"]) and _matches(class_, e["class"])
+                and (_matches(caption, e["caption"]) or _matches(caption, e["caption_now"]))
+                and (pid is None or e["pid"] == pid)]
+
+    def wait_event(self, since: int, event: str = "create", class_: str = "", caption: str = "",
+                   timeout: float = 30.0) -> dict:
+        """The first event from mark SINCE on of that kind, class and caption (exact; empty: any),
+        waiting for it inside guidrv as long as TIMEOUT: no polling."""
+        reply = self.request("watch.wait", since, event, class_, caption, int(timeout * 1000))
+        if reply["found"] is None:
+            raise TimeoutError(f"no {event} event of a window class={class_!r} caption={caption!r} "
+                               f"within {timeout} s")
+        found = reply["found"]
+        self._log(f'event {found["event"]} of "{found["caption"]}" class {found["class"]} (#{found["seq"]})')
+        return found
+
     # Message boxes
 
     def wait_message_box(self, caption=None, timeout: float = 10.0, owner=None) -> MessageBox:
