@@ -331,12 +331,17 @@ def test_group_page_takes_the_name(wine_env, driver, installation, typed, shortc
 @pytest.mark.parametrize("way", CANCEL_WAYS)
 def test_group_cancel_ends_without_a_question(driver, installation, way):
     proc, licence, programs, shortcuts_before = installation
+    mark = driver.watch()
     driver.click(licence["hwnd"], IDOK)
     page = driver.wait_window(caption=GROUP, class_="#32770", timeout=60)
     press_cancel(driver, page, way)
     # A question would hold the page open; the completion question comes only after it has ended.
     driver.wait_message_box(COMPLETION_QUESTION[0], timeout=30)
-    assert not driver.find_windows(caption=CANCEL_QUESTION[0])
+    driver.sync_events()
+    boxes = driver.events(mark, event="create", class_="#32770")
+    # The stage dialogs, the page, the completion question: no Cancel question in between.
+    assert len(boxes) == 4, boxes
+    assert driver.events(mark, caption=CANCEL_QUESTION[0]) == []
     finish(driver, proc)
     assert new_shortcuts(programs, shortcuts_before) == []
     # The installation still completes: the uninstall entry is written.
