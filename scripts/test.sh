@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, then the native unit tests, a short fuzzing
-# run, and the end-to-end tests of the real programs under Wine. Exits non-zero on any failure.
+# run, and the end-to-end tests of the real programs under Wine, once on the 32-bit release build
+# (build/win32, under Wine's 32-bit loader) and once on the 64-bit build (build/win64); the GUI
+# driver is the 64-bit one in both. Exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,7 +16,14 @@ step() {  # name, command...
     local name=$1; shift
     echo
     echo "=== $name"
+    local started=$SECONDS
     if "$@"; then passed=$((passed + 1)); else echo "*** $name failed"; failed=$((failed + 1)); fi
+    echo "=== $name: $((SECONDS - started)) s"
+}
+
+e2e() {  # build folder
+    GLYPHWORK_WIN_BUILD="$root/build/$1" GLYPHWORK_ARTIFACTS="$root/artifacts/$1" \
+        /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e
 }
 
 as_root "$root/scripts/install-deps.sh" || exit 1
@@ -24,8 +33,9 @@ step "unit tests" ctest --test-dir build/native --output-on-failure -j 2
 for fuzz in tests/fuzz/run-*-fuzz.sh; do
     [ -x "$fuzz" ] && step "fuzzing $(basename "$fuzz" .sh) for ${fuzz_seconds}s" "$fuzz" "$fuzz_seconds"
 done
-step "end-to-end tests under Wine" /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e
+step "end-to-end tests under Wine, 32-bit release build" e2e win32
+step "end-to-end tests under Wine, 64-bit build" e2e win64
 
 echo
-echo "suites: $passed passed, $failed failed"
+echo "suites: $passed passed, $failed failed ($SECONDS s in all)"
 [ "$failed" = 0 ]
