@@ -9,7 +9,7 @@ import zlib
 from pathlib import Path
 
 from harness import IDNO, IDOK
-from harness.paths import REPO_ROOT, find_win_program
+from harness.paths import REPO_ROOT, find_win_program, platform
 
 HELP_FOLDER = "C:\\windows\\Help"
 ARCHIVE = "Glyphwor._TB"
@@ -168,18 +168,25 @@ def bar_colours(shot, frame_rect) -> dict:
 
 
 class Frozen:
-    """The setup process stopped with SIGSTOP: it draws nothing and handles nothing, so the screen
-    keeps what the stage last painted and posted input waits in its queue. Continues on exit."""
+    """The setup process (with all that runs below the loader's process) stopped with SIGSTOP: it
+    draws nothing and handles nothing, so the screen keeps what the stage last painted and posted
+    input waits in its queue. Continues on exit."""
 
     def __init__(self, proc):
         self.proc = proc
 
     def __enter__(self):
-        os.kill(self.proc.pid, signal.SIGSTOP)
+        self.pids = self.proc.unix_pids()  # the program's own process, whichever bitness
+        for pid in self.pids:
+            os.kill(pid, signal.SIGSTOP)
         return self
 
     def __exit__(self, *exc):
-        os.kill(self.proc.pid, signal.SIGCONT)
+        for pid in self.pids:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
 
 
 def freeze_when_written(watch, proc, name: str, at_least: int) -> Frozen:
@@ -187,7 +194,11 @@ def freeze_when_written(watch, proc, name: str, at_least: int) -> Frozen:
     watched folder holds AT_LEAST bytes: the stage writing it is then still at work (it writes
     more after that), and stays where it is until the caller continues it."""
     watch.wait_size(name, at_least, alive=lambda: proc.poll() is None)
-    return Frozen(proc).__enter__()
+    frozen = Frozen(proc).__enter__()
+    if platform().bits == 32 and len(frozen.pids) < 2:
+        frozen.__exit__()
+        raise AssertionError("the 32-bit program's own process was not found: nothing was stopped")
+    return frozen
 
 
 def stage_dialog(driver) -> dict:

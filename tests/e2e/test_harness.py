@@ -180,8 +180,10 @@ def test_shortcut_write_and_read(wine_env, driver):
 
 def test_screenshot_pixels(wine_env, driver):
     proc, dialog = start_testapp(wine_env, driver)
-    time.sleep(0.3)  # let the backdrop paint
-    shot = driver.screenshot("testapp")
+    # The backdrop is painted by the dialog's message loop, a moment after the dialog appeared:
+    # the screen is read until it shows it (a lasting state, not a passing one).
+    shot = driver.wait_until(lambda: (lambda s: s.pixel(5, 5) == NAVY and s)(driver.screenshot("testapp")),
+                             timeout=15, interval=0.2)
     assert shot.path.is_file() and shot.size == (800, 600)
     assert shot.pixel(5, 5) == NAVY
     assert shot.pixel(795, 595) == NAVY
@@ -229,17 +231,16 @@ def test_teardown_leaves_no_process(wine_template, tmp_path, transcript):
 def test_driver_round_trip_time(driver, transcript, capsys):
     """A figure, printed and kept in the transcript; nothing is asserted about time."""
     started = time.monotonic()
-    for _ in range(100):
-        driver.request("ping")
+    answered = [driver.request("ping")["ok"] for _ in range(100)]
     ping = (time.monotonic() - started) / 100
     started = time.monotonic()
-    for _ in range(20):
-        driver.request("windows")
+    lists = [driver.request("windows")["windows"] for _ in range(20)]
     listing = (time.monotonic() - started) / 20
     figure = f"guidrv round trip: ping {ping * 1000:.2f} ms, windows {listing * 1000:.2f} ms"
     transcript.note(figure)
     with capsys.disabled():
         print(f"\n{figure}")
+    assert all(answered) and all(isinstance(found, list) for found in lists)
 
 
 def test_wait_window_times_out_with_what_is_visible(driver):

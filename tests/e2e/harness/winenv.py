@@ -103,7 +103,7 @@ class WineEnv:
         finally:
             if log:
                 log.close()
-        proc = WinProcess(popen, exe, args)
+        proc = WinProcess(popen, exe, args, prefix=self.prefix)
         self._processes.append(proc)
         return proc
 
