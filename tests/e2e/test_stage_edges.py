@@ -2,11 +2,13 @@
 question answered in every way, keys and messages that reach a running stage, and volumes whose
 sizes do not fit the built-in total. A running stage is caught by the size its file has reached
 (file-system notifications), and what appeared on screen is read from the driver's event log."""
+import random
+
 import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.growth import FolderWatch
-from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, dest_files,
+from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, dest_files,
                             expect_abort, finish_after_stages, freeze_when_written, graft_trailer, help_dir, pack,
                             product_bytes, stage_dialog, start_to_stages, strip_checksums)
 
@@ -176,7 +178,7 @@ ASSEMBLY_TOTAL = 2795000
 
 def test_a_first_volume_larger_than_the_total_draws_past_the_frame(wine_env, driver):
     # Random bytes do not compress: the first volume holds more than the bar's 100 %.
-    contents = {"MAIN.EXE": product_bytes(1000, 5) + bytes(__import__("random").Random(5).randbytes(3300000)),
+    contents = {"MAIN.EXE": product_bytes(1000, 5) + random.Random(5).randbytes(3300000),
                 "UnInstal.Exe": product_bytes(9000, 6)}
     packer = find_win_program("Setup-Disks4.exe")
     dist = pack(wine_env, "C:\\edges\\big-first", disk_size=3250000, variant="Setup-Disks4.exe", contents=contents)
