@@ -21,10 +21,24 @@ step() {  # name, command...
     echo "=== $name: $((SECONDS - started)) s"
 }
 
-e2e() {  # build folder
+# Both end-to-end suites run side by side, each with its own prefixes and displays: the 32-bit one
+# spends its time emulating, the 64-bit one mostly waiting for Wine.
+e2e_start() {  # build folder
+    mkdir -p "$root/artifacts/$1"
     GLYPHWORK_WIN_BUILD="$root/build/$1" GLYPHWORK_ARTIFACTS="$root/artifacts/$1" \
-        /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e
+        /usr/bin/python3 -m pytest -q -p no:cacheprovider --basetemp="$e2e_temp/$1" tests/e2e \
+        > "$root/artifacts/$1/pytest.log" 2>&1 &
+    e2e_pid[$1]=$!
+    e2e_started[$1]=$SECONDS
 }
+e2e_result() {  # build folder: its output, and its exit code as the step's
+    wait "${e2e_pid[$1]}"
+    local code=$?
+    cat "$root/artifacts/$1/pytest.log"
+    echo "(the suite took $((SECONDS - e2e_started[$1])) s)"
+    return $code
+}
+declare -A e2e_pid e2e_started
 
 as_root "$root/scripts/install-deps.sh" || exit 1
 "$root/scripts/build.sh" || { echo "build failed"; exit 1; }
@@ -33,8 +47,15 @@ step "unit tests" ctest --test-dir build/native --output-on-failure -j 2
 for fuzz in tests/fuzz/run-*-fuzz.sh; do
     [ -x "$fuzz" ] && step "fuzzing $(basename "$fuzz" .sh) for ${fuzz_seconds}s" "$fuzz" "$fuzz_seconds"
 done
-step "end-to-end tests under Wine, 32-bit release build" e2e win32
-step "end-to-end tests under Wine, 64-bit build" e2e win64
+# The private Wine loader folder, made once before the two suites share it.
+export GLYPHWORK_WINE_LOADER="$root/build/wine-loader"
+"$root/scripts/wine-loader.sh" "$GLYPHWORK_WINE_LOADER" >/dev/null || exit 1
+e2e_temp=$(mktemp -d /tmp/glyphwork-e2e.XXXXXX)
+e2e_start win32
+e2e_start win64
+step "end-to-end tests under Wine, 32-bit release build" e2e_result win32
+step "end-to-end tests under Wine, 64-bit build" e2e_result win64
+rm -rf "$e2e_temp"
 
 echo
 echo "suites: $passed passed, $failed failed ($SECONDS s in all)"
