@@ -16,6 +16,10 @@ packages=(
   file icoutils                               # checks of the PE header kinds and resources
   qemu-user                                   # runs Wine's 32-bit loader here (scripts/wine-loader.sh)
   wine32:i386 libwine:i386 wine32-preloader:i386   # Wine's 32-bit loader, for the 32-bit release build
+  time                                        # peak memory of mkdist (bench/mkdist/memory_bench.sh)
+  gzip xz-utils zstd                          # the codec benchmark's yardsticks (bench/codec)
+  osslsigncode                                # mkdist pack --sign-cert: Authenticode signature of Setup.exe
+  openssl                                     # throw-away signing certificates made by the tests
 )
 
 # The 32-bit Wine packages come from the i386 architecture. Adding it also means that installing

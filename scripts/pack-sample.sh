@@ -6,7 +6,8 @@
 # BUILD_WIN_BIN is the bin/ folder of a Windows build: it holds Setup.exe and Glyphwork/, the
 # product folder the build fills (both programs and the data files). The files are packed in
 # the order of product/manifest.txt, the main executable first. OUT_DIST receives Setup.exe
-# with the catalogue appended and the volumes Glyphwor.001 and Glyphwor.002.
+# with the catalogue appended and its disk count and archive size set to this distribution's,
+# and the volumes Glyphwor.001 and Glyphwor.002.
 set -euo pipefail
 
 if (($# != 3)); then

@@ -100,6 +100,9 @@ def main():
     line("setup under Wine, start to exit (driven)", whole_times)
     line("mkdist unpack (native)", unpack_times)
     line("plain copy of the volumes (native)", copy_times)
+    ratios = [s / u for s, u in zip(stage_times, unpack_times)]
+    print(f"  both stages / mkdist unpack, run by run: median {statistics.median(ratios):.2f}   "
+          f"(runs: {', '.join(f'{r:.2f}' for r in ratios)})")
     print(f"  stages throughput: {decoded / statistics.median(stage_times) / 1e6:.1f} MB/s decoded")
 
 

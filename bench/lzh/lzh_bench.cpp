@@ -1,13 +1,18 @@
 // Encode and decode throughput (bytes_per_second, of the unpacked size) and the packed/unpacked
-// ratio on fixed-seed data of several kinds.
+// ratio on fixed-seed data of several kinds; decoding one byte per call (LzhUnpack), in blocks
+// (LzhUnpackBlocks) and with the plain reference decoder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
 #include "lzh/install_running.h"
 #include "lzh/lzh_encoder.h"
+#include "lzh/lzh_block_unpack.h"
 #include "lzh/lzh_unpack.h"
+#include "lzh_reference_unpack.h"
 #include "lzh_test_data.h"
 
 namespace {
@@ -70,6 +75,52 @@ void BM_Pack(benchmark::State& State) {
     State.counters["ratio"] = static_cast<double>(packedSize) / static_cast<double>(data.size());
 }
 
+// Block traffic, as mkdist and the setup program's extraction run it.
+const std::vector<uint8_t>* BlockBytes;
+size_t BlockPos;
+
+void BlockSource(void* Buffer, uint16_t Count, uint16_t& Actual) {
+    const size_t n = std::min<size_t>(Count, BlockBytes->size() - BlockPos);
+    std::memcpy(Buffer, BlockBytes->data() + BlockPos, n);
+    BlockPos += n;
+    Actual = static_cast<uint16_t>(n);
+}
+
+void BM_UnpackBlocks(benchmark::State& State) {
+    const TKind kind = static_cast<TKind>(State.range(0));
+    const auto& data = Input(kind);
+    const auto& packed = Packed(kind);
+    InstallRunning = 1;
+    for (auto _ : State) {
+        BlockBytes = &packed;
+        BlockPos = 0;
+        SinkCount = 0;
+        LzhUnpackBlocks(static_cast<int32_t>(data.size()), BlockSource, 2048, CountingSink, 2048);
+        benchmark::DoNotOptimize(SinkLast);
+    }
+    if (SinkCount != data.size()) State.SkipWithError("unpacked size differs");
+    State.SetLabel(KindNames[kind]);
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * data.size()));
+}
+
+// The plain reference decoder, one byte per call, for comparison.
+void BM_UnpackReference(benchmark::State& State) {
+    const TKind kind = static_cast<TKind>(State.range(0));
+    const auto& data = Input(kind);
+    const auto& packed = Packed(kind);
+    InstallRunning = 1;
+    for (auto _ : State) {
+        SourceBytes = &packed;
+        SourcePos = 0;
+        SinkCount = 0;
+        LzhReferenceUnpack(static_cast<int32_t>(data.size()), MemorySource, CountingSink);
+        benchmark::DoNotOptimize(SinkLast);
+    }
+    if (SinkCount != data.size()) State.SkipWithError("unpacked size differs");
+    State.SetLabel(KindNames[kind]);
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * data.size()));
+}
+
 void BM_Unpack(benchmark::State& State) {
     const TKind kind = static_cast<TKind>(State.range(0));
     const auto& data = Input(kind);
@@ -90,6 +141,8 @@ void BM_Unpack(benchmark::State& State) {
 
 BENCHMARK(BM_Pack)->DenseRange(Mixed, Random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack)->DenseRange(Mixed, Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackBlocks)->DenseRange(Mixed, Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackReference)->DenseRange(Mixed, Random)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

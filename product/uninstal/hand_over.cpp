@@ -9,14 +9,7 @@
 namespace {
 
 constexpr const char* RemoveSwitch = "/remove";
-// The copy waits this long for the original to end; it normally ends at once.
-constexpr DWORD OriginalExitWait = 60 * 1000;
-
-std::string TemporaryFolder() {
-    char folder[MAX_PATH + 1];
-    DWORD n = ::GetTempPathA(sizeof folder, folder);
-    return (n > 0 && n < sizeof folder) ? std::string(folder, n) : "";
-}
+constexpr const char* QuietSwitch = "/SILENT";
 
 const char* SkipProgramName(const char* p) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -33,29 +26,70 @@ const char* SkipBlanks(const char* p) {
     return p;
 }
 
+// An inheritable duplicate of a standard handle, so the copy writes where the original would.
+UniqueHandle InheritableStdHandle(DWORD which) {
+    const HANDLE handle = ::GetStdHandle(which);
+    HANDLE duplicate = nullptr;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+        !::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &duplicate, 0, TRUE,
+                           DUPLICATE_SAME_ACCESS))
+        return UniqueHandle();
+    return UniqueHandle(duplicate);
+}
+
+bool SameWord(const char* p, size_t length, const char* word) {
+    return std::strlen(word) == length &&
+           ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, p, static_cast<int>(length), word,
+                            static_cast<int>(length)) == CSTR_EQUAL;
+}
+
+size_t WordLength(const char* p) {
+    size_t n = 0;
+    while (p[n] && p[n] != ' ' && p[n] != '\t') ++n;
+    return n;
+}
+
 }  // namespace
 
-bool HandOverToTemporaryCopy(const std::string& folder) {
+std::string TemporaryFolder() {
+    char folder[MAX_PATH + 1];
+    DWORD n = ::GetTempPathA(sizeof folder, folder);
+    return (n > 0 && n < sizeof folder) ? std::string(folder, n) : "";
+}
+
+TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, bool quiet) {
     const std::string temp = TemporaryFolder();
-    if (temp.empty()) return false;
+    if (temp.empty()) return {};
     char name[64];
     std::snprintf(name, sizeof name, "GlyphworkUninstall-%lu.exe", static_cast<unsigned long>(::GetCurrentProcessId()));
     const std::string copy = JoinPath(temp, name);
-    if (!::CopyFileA(OwnFileName().c_str(), copy.c_str(), FALSE)) return false;
+    if (!::CopyFileA(OwnFileName().c_str(), copy.c_str(), FALSE)) return {};
 
-    // A handle the copy inherits: waiting on it cannot hit a later process that reuses our id.
+    // The copy learns which process waits for it by an inherited handle, which no later process
+    // with a reused id can be mistaken for.
     HANDLE self = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self, SYNCHRONIZE,
                            TRUE, 0)) {
         ::DeleteFileA(copy.c_str());
-        return false;
+        return {};
     }
     char handle[32];
     std::snprintf(handle, sizeof handle, "%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self)));
-    std::string commandLine = "\"" + copy + "\" " + RemoveSwitch + " " + handle + " " + folder;
+    std::string commandLine = "\"" + copy + "\" " + RemoveSwitch + " " + handle + " " +
+                              (quiet ? std::string(QuietSwitch) + " " : std::string()) + folder;
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    // A quiet run reports on standard error; the copy must reach the caller's.
+    const UniqueHandle input = InheritableStdHandle(STD_INPUT_HANDLE);
+    const UniqueHandle output = InheritableStdHandle(STD_OUTPUT_HANDLE);
+    const UniqueHandle error = InheritableStdHandle(STD_ERROR_HANDLE);
+    if (output || error) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input.Get();
+        startup.hStdOutput = output.Get();
+        startup.hStdError = error.Get();
+    }
     PROCESS_INFORMATION process{};
     // The copy works in the temporary folder: a process's current folder cannot be removed.
     const BOOL started = ::CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -63,11 +97,22 @@ bool HandOverToTemporaryCopy(const std::string& folder) {
     ::CloseHandle(self);
     if (!started) {
         ::DeleteFileA(copy.c_str());
-        return false;
+        return {};
     }
     ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return true;
+    return {UniqueHandle(process.hProcess), copy};
+}
+
+DWORD WaitForCopy(const TTemporaryCopy& copy) {
+    ::WaitForSingleObject(copy.Process.Get(), INFINITE);
+    DWORD code = 1;
+    if (!::GetExitCodeProcess(copy.Process.Get(), &code)) code = 1;
+    // The system may hold the ended program's file for a moment.
+    for (int attempt = 0; attempt < 20 && !::DeleteFileA(copy.File.c_str()); ++attempt) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) break;
+        ::Sleep(100);
+    }
+    return code;
 }
 
 bool ParseHandOver(const char* commandLine, THandOverArguments& arguments) {
@@ -81,15 +126,25 @@ bool ParseHandOver(const char* commandLine, THandOverArguments& arguments) {
     const unsigned long long handle = std::strtoull(p, &end, 10);
     if (end == p) return false;
     arguments.Original = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
-    arguments.Folder = SkipBlanks(end);
+    p = SkipBlanks(end);
+    const size_t length = WordLength(p);
+    arguments.Quiet = SameWord(p, length, QuietSwitch);
+    if (arguments.Quiet) p = SkipBlanks(p + length);
+    arguments.Folder = p;
     while (!arguments.Folder.empty() && (arguments.Folder.back() == ' ' || arguments.Folder.back() == '\t'))
         arguments.Folder.pop_back();
     return !arguments.Folder.empty();
 }
 
-void WaitForOriginal(HANDLE original) {
-    if (original) {
-        ::WaitForSingleObject(original, OriginalExitWait);
-        ::CloseHandle(original);
+TSwitches ParseSwitches(const char* commandLine) {
+    TSwitches switches;
+    for (const char* p = SkipBlanks(SkipProgramName(commandLine)); *p; p = SkipBlanks(p)) {
+        const size_t length = WordLength(p);
+        if (SameWord(p, length, "/SILENT") || SameWord(p, length, "/VERYSILENT"))
+            switches.Quiet = true;
+        else if (switches.Unknown.empty())
+            switches.Unknown.assign(p, length);
+        p += length;
     }
+    return switches;
 }

@@ -1,25 +1,50 @@
 // Windows cannot delete a running program's file, nor a folder that holds one. So the
 // uninstaller started from the product folder copies itself to the temporary folder, starts
-// that copy with the product folder and a handle on its own process, and ends; the copy waits
-// for it to be gone and then removes everything, its original included.
+// that copy with the product folder, and waits for it, so that whoever started the uninstaller
+// can wait for the removal to be done. The copy renames the waiting original out of the folder
+// (a running program's file can be renamed, not deleted), removes everything else and ends with
+// the exit code that the original then passes on.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-// Starts the temporary copy for Folder. False when it could not be started (nothing to clean up
-// then: a copy that did not start is deleted again).
-bool HandOverToTemporaryCopy(const std::string& folder);
+#include "rtl/win_handles.h"
 
-// The arguments the temporary copy gets: "/remove HANDLE FOLDER", the folder last and verbatim so
-// that no quoting rule can change it.
+// The temporary folder, where the copy is made; empty when unknown.
+std::string TemporaryFolder();
+
+// The started copy: its process and its file.
+struct TTemporaryCopy {
+    UniqueHandle Process;
+    std::string File;
+};
+
+// Starts the temporary copy for Folder, quiet or not, with this process's standard output and
+// error. An empty Process when it could not be started (nothing to clean up then: a copy that
+// did not start is deleted again).
+TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, bool quiet);
+
+// Waits for the copy to end, deletes its file (no longer running, it can go now; it has also
+// listed itself for deletion at the next start of Windows, should this process not get so far)
+// and returns its exit code.
+DWORD WaitForCopy(const TTemporaryCopy& copy);
+
+// The arguments the temporary copy gets: "/remove HANDLE [/SILENT] FOLDER", the folder last and
+// verbatim so that no quoting rule can change it.
 struct THandOverArguments {
-    HANDLE Original = nullptr;  // the process to wait for
+    HANDLE Original = nullptr;  // the waiting uninstaller's process, inherited
+    bool Quiet = false;
     std::string Folder;
 };
 // Reads them from the command line; false when it holds no hand-over.
 bool ParseHandOver(const char* commandLine, THandOverArguments& arguments);
 
-// Waits until the original process has ended and released its file.
-void WaitForOriginal(HANDLE original);
+// The switches of a run started by the user or a deployment tool: "/SILENT" or "/VERYSILENT"
+// (any case) make it quiet; any other word is Unknown.
+struct TSwitches {
+    bool Quiet = false;
+    std::string Unknown;  // the first word that is no switch of ours
+};
+TSwitches ParseSwitches(const char* commandLine);

@@ -27,7 +27,7 @@ std::string LinkTarget(const std::string& linkFile) {
     return target;
 }
 
-void Scan(const std::string& folder, const std::string& target, int depth, TRemovalReport& report) {
+void Scan(const std::string& folder, const std::string& target, int depth, std::vector<std::string>& links) {
     WIN32_FIND_DATAA found;
     UniqueFindHandle find(::FindFirstFileA(JoinPath(folder, "*").c_str(), &found));
     if (!find) return;
@@ -43,19 +43,32 @@ void Scan(const std::string& folder, const std::string& target, int depth, TRemo
         if (name.size() < 4 || ::lstrcmpiA(name.c_str() + name.size() - 4, ".lnk") != 0) continue;
         const std::string linked = LinkTarget(path);
         if (linked.empty() || !SamePath(linked, target)) continue;
-        if (!::DeleteFileA(path.c_str())) report.NotRemoved.push_back(path + " (shortcut in use or write-protected)");
+        links.push_back(path);
     } while (::FindNextFileA(find.Get(), &found));
     find.Reset();
     // A shortcut name with a backslash puts it one folder down; a few levels are plenty.
     if (depth < 3)
-        for (const std::string& sub : subfolders) Scan(sub, target, depth + 1, report);
+        for (const std::string& sub : subfolders) Scan(sub, target, depth + 1, links);
 }
 
 }  // namespace
 
-void RemoveShortcutsTo(const std::string& target, TRemovalReport& report) {
-    const std::string programs = ProgramsFolder();
-    if (programs.empty() || !FolderExists(programs)) return;
+std::vector<std::string> FindShortcutsTo(const std::string& target, const std::string& recorded) {
+    std::vector<std::string> links;
     ComInitialization com;
-    Scan(programs, target, 0, report);
+    const std::string programs = ProgramsFolder();
+    if (!programs.empty() && FolderExists(programs)) Scan(programs, target, 0, links);
+    // The one the setup program made, wherever the Programs folder was then.
+    if (!recorded.empty() && FileExists(recorded) && SamePath(LinkTarget(recorded), target)) {
+        bool listed = false;
+        for (const std::string& link : links) listed = listed || SamePath(link, recorded);
+        if (!listed) links.push_back(recorded);
+    }
+    return links;
+}
+
+void RemoveShortcuts(const std::vector<std::string>& links, TRemovalReport& report) {
+    for (const std::string& link : links)
+        if (!::DeleteFileA(link.c_str()) && FileExists(link))
+            report.NotRemoved.push_back(link + " (shortcut in use or write-protected)");
 }

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "removal_report.h"
 
-// Deletes every shortcut (.LNK) in the Programs folder and its subfolders whose target is
-// Target. The user may have renamed or moved the shortcut, so they are found by target, not
-// by name. Must run while Target still exists, so that short and long names compare equal.
-void RemoveShortcutsTo(const std::string& target, TRemovalReport& report);
+// Every shortcut (.LNK) in the Programs folder and its subfolders whose target is Target, and
+// the Recorded one (the setup program's, empty for none) when it still starts Target. The user
+// may have renamed or moved the shortcut, so they are found by target, not by name. Must run
+// while Target still exists, so that short and long names compare equal.
+std::vector<std::string> FindShortcutsTo(const std::string& target, const std::string& recorded);
+// Deletes them; what cannot go is noted in the report.
+void RemoveShortcuts(const std::vector<std::string>& links, TRemovalReport& report);

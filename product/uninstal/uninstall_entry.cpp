@@ -9,7 +9,10 @@ namespace {
 
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 constexpr const char* ProductKey = "Glyphwork";
-constexpr const char* EntryValues[] = {"DisplayName", "UnInstallString"};
+// Every value the setup program writes into the entry.
+constexpr const char* EntryValues[] = {"DisplayName",     "UnInstallString", "DisplayVersion",       "Publisher",
+                                       "DisplayIcon",     "InstallLocation", "EstimatedSize",        "QuietUninstallString",
+                                       "NoModify",        "NoRepair"};
 
 std::string ReadString(HKEY key, const char* name) {
     char value[MAX_PATH * 2];
@@ -23,6 +26,14 @@ std::string ReadString(HKEY key, const char* name) {
 }
 
 }  // namespace
+
+std::string RegisteredUninstaller() {
+    HKEY raw = nullptr;
+    const std::string key = std::string(UninstallKey) + "\\" + ProductKey;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return "";
+    UniqueRegKey entry(raw);
+    return ReadString(entry.Get(), "UnInstallString");
+}
 
 void RemoveUninstallEntry(const std::string& uninstaller, TRemovalReport& report) {
     const std::string where = std::string("HKEY_LOCAL_MACHINE\\") + UninstallKey + "\\" + ProductKey;

@@ -1,15 +1,21 @@
 // UnInstal.Exe: removes Glyphwork again, exactly what its setup program installed.
 //
-// Started from the product folder it asks for confirmation and hands the work to a copy of
-// itself in the temporary folder (see hand_over.h); that copy removes the shortcut, the
-// uninstall entry, the product's files and the folder, and tells the user what stayed.
+// It acts only for the installation that the list of installed programs registers, and only
+// as that installation's own uninstaller. Started there it asks for confirmation (not with
+// /SILENT or /VERYSILENT) and hands the work to a copy of itself in the temporary folder (see
+// hand_over.h), whose end it waits for and whose exit code it returns; that copy checks its
+// arguments against the entry again, removes the files the install record lists whose bytes
+// are unchanged, then the shortcut, the entry and the folder, and tells the user (or, quiet,
+// standard error) what stayed.
 #include <windows.h>
 
 #include <string>
 
 #include "hand_over.h"
 #include "paths.h"
+#include "recorded_files.h"
 #include "removal.h"
+#include "uninstall_entry.h"
 
 namespace {
 
@@ -18,18 +24,72 @@ constexpr const char* Question =
     "Do you want to remove Glyphwork and all of its components from this computer?\r\n\r\n"
     "Files you added to the Glyphwork folder yourself are kept.";
 constexpr const char* Done = "Glyphwork has been removed from your computer.";
-constexpr const char* Partly = "Glyphwork has been removed, but these items could not be removed:\r\n\r\n";
+constexpr const char* Partly = "Glyphwork has been removed, but these items were left in place:\r\n\r\n";
 constexpr const char* Afterwards = "\r\nYou may remove them yourself.";
+constexpr const char* Blocked = "Glyphwork could not be removed completely. These files could not be removed:\r\n\r\n";
+constexpr const char* TryAgain =
+    "\r\nClose the programs that use them and uninstall Glyphwork again; it stays in the list of installed "
+    "programs until then.";
+constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
+constexpr const char* UninstallerName = "UnInstal.Exe";
 
-void Report(const TRemovalReport& report) {
-    if (report.NotRemoved.empty()) {
-        ::MessageBoxA(nullptr, Done, Caption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+// Exit codes, for callers that wait for the uninstaller (deployment tools, scripts).
+constexpr int ExitRemoved = 0;        // removed; files of the user's that stayed are listed
+constexpr int ExitRefused = 1;        // nothing removed: not this installation's uninstaller, no
+                                      // usable entry or record, or an unknown switch
+constexpr int ExitIncomplete = 2;     // a file of the installation could not be removed (in use):
+                                      // the entry and the uninstaller stay for another try
+constexpr int ExitRebootPending = 3010;  // removed, but the uninstaller and the folder go only
+                                         // when Windows restarts (no temporary copy could start)
+
+// Set from the switches (or the hand-over): messages go to standard error, nothing is asked.
+bool Quiet = false;
+
+// One message: a box, or in quiet mode a line per line of text on standard error.
+void Tell(const std::string& text, UINT icon) {
+    if (!Quiet) {
+        ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | icon | MB_SETFOREGROUND);
         return;
+    }
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    std::string lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines += std::string(Caption) + ": " + text.substr(start, end - start) + "\n";
+        start = end + 2;
+    }
+    DWORD written = 0;
+    ::WriteFile(error, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+}
+
+int Report(const TRemovalReport& report) {
+    if (!report.Refused.empty()) {
+        Tell(report.Refused + NothingRemoved, MB_ICONSTOP);
+        return ExitRefused;
+    }
+    if (!report.Blocking.empty()) {
+        std::string text = Blocked;
+        for (const std::string& line : report.Blocking) text += line + "\r\n";
+        if (!report.NotRemoved.empty()) {
+            text += "\r\nThese stay as well:\r\n";
+            for (const std::string& line : report.NotRemoved) text += line + "\r\n";
+        }
+        text += TryAgain;
+        Tell(text, MB_ICONWARNING);
+        return ExitIncomplete;
+    }
+    if (report.NotRemoved.empty()) {
+        Tell(Done, MB_ICONINFORMATION);
+        return ExitRemoved;
     }
     std::string text = Partly;
     for (const std::string& line : report.NotRemoved) text += line + "\r\n";
     text += Afterwards;
-    ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    Tell(text, MB_ICONWARNING);
+    return ExitRemoved;
 }
 
 // The folder the running file lies in, as the setup program named it in the entry.
@@ -39,23 +99,74 @@ std::string OwnFolder() {
     return slash == std::string::npos ? std::string() : WithoutTrailingBackslash(own.substr(0, slash + 1));
 }
 
+// Refuses, deleting nothing: this program is not the registered installation's uninstaller.
+int Refuse(const std::string& why) {
+    Tell(why + NothingRemoved, MB_ICONSTOP);
+    return ExitRefused;
+}
+
+// Whether the program runs as the hand-over copy that an uninstaller makes: a file named so
+// in the temporary folder.
+bool IsTemporaryCopy(const std::string& own) {
+    const std::string folder = WithoutTrailingBackslash(TemporaryFolder());
+    const size_t slash = own.find_last_of("\\/");
+    if (folder.empty() || slash == std::string::npos) return false;
+    const std::string name = own.substr(slash + 1);
+    constexpr const char* Prefix = "GlyphworkUninstall-";
+    return name.size() > 19 && SamePath(WithoutTrailingBackslash(own.substr(0, slash + 1)), folder) &&
+           ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), 19, Prefix, 19) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const std::string registered = RegisteredUninstaller();
     THandOverArguments handOver;
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
-        WaitForOriginal(handOver.Original);
-        Report(RemoveProduct(handOver.Folder, false));
+        Quiet = handOver.Quiet;
+        // Only the copy an installation's own uninstaller made, for that installation's folder.
+        const bool temporary = IsTemporaryCopy(OwnFileName());
+        if (!temporary || registered.empty() || !SamePath(JoinPath(handOver.Folder, UninstallerName), registered)) {
+            // A copy of ours that is refused still goes at the next start of Windows.
+            if (temporary) ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
+        }
+        // The original waits for this copy; it is not waited for here (see hand_over.h).
+        if (handOver.Original) ::CloseHandle(handOver.Original);
+        const int code = Report(RemoveProduct(handOver.Folder, false));
         // This temporary copy cannot delete itself while it runs; Windows does it at the next start.
         ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        return 0;
+        return code;
     }
 
+    const TSwitches switches = ParseSwitches(::GetCommandLineA());
+    Quiet = switches.Quiet;
+    if (!switches.Unknown.empty())
+        return Refuse("Unknown switch " + switches.Unknown + ". The uninstaller knows /SILENT and /VERYSILENT.");
     const std::string folder = OwnFolder();
-    if (folder.empty()) return 1;
-    if (::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES) return 0;
-    if (HandOverToTemporaryCopy(folder)) return 0;
+    if (folder.empty()) return ExitRefused;
+    if (registered.empty())
+        return Refuse("Glyphwork is not in the list of installed programs, so this program does not know which "
+                      "installation to remove.");
+    if (!SamePath(OwnFileName(), registered))
+        return Refuse("This copy of the Glyphwork uninstaller (" + OwnFileName() +
+                      ") does not belong to the installed Glyphwork, whose uninstaller is " + registered + ".");
+    {
+        // Said before the question: without a usable record there is nothing it may remove.
+        TInstallRecord record;
+        std::string problem;
+        if (!ReadInstallRecord(folder, record, problem))
+            return Refuse("Glyphwork in " + folder + " cannot be removed safely: " + problem + ".");
+    }
+    if (!Quiet && ::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+        return ExitRemoved;  // the user said No: nothing was asked of it
+    // The current folder (the caller's, maybe the product folder) must not keep the folder in use.
+    const std::string temp = TemporaryFolder();
+    if (!temp.empty()) ::SetCurrentDirectoryA(temp.c_str());
+    // The caller waits for this process; it ends when the copy has done the work.
+    const TTemporaryCopy copy = HandOverToTemporaryCopy(folder, Quiet);
+    if (copy.Process) return static_cast<int>(WaitForCopy(copy));
     // No copy could be started: remove what can go now, the rest when Windows restarts.
-    Report(RemoveProduct(folder, true));
-    return 0;
+    const int code = Report(RemoveProduct(folder, true));
+    return code == ExitRemoved ? ExitRebootPending : code;
 }

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalog/catalog_trailer.h"
+
 namespace {
 
-constexpr size_t NameCapacity = 19;
-constexpr int64_t RecordBytes = 28;
-constexpr int64_t FixedBytes = 5;
+constexpr size_t NameCapacity = CatalogNameCapacity;
+constexpr int64_t RecordBytes = CatalogRecordSize;
+constexpr int64_t FixedBytes = CatalogTrailerFixedSize;
 
 // The name in quotes, with unprintable bytes as \xNN so a message never carries them raw.
 std::string Quoted(const char* Name, size_t Length) {
@@ -34,16 +36,21 @@ bool EqualsIgnoringCase(const std::string& Text, const char* Word) {
     return true;
 }
 
-// CON, PRN, AUX, NUL, COM1..9 and LPT1..9 open a device instead of a file, with any extension.
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1..9 and LPT1..9 open a device instead of a file, with
+// any extension and whatever blanks or dots follow the stem (Windows drops them). The superscript
+// digits of code page 1252 (0xB9, 0xB2, 0xB3 for 1, 2, 3) count as digits there.
 bool NamesDevice(const char* Name, size_t Length) {
     const char* dot = static_cast<const char*>(std::memchr(Name, '.', Length));
-    const std::string stem(Name, dot ? size_t(dot - Name) : Length);
-    for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    std::string stem(Name, dot ? size_t(dot - Name) : Length);
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.pop_back();
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
         if (EqualsIgnoringCase(stem, device)) return true;
     }
-    if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
+    if (stem.size() == 4) {
+        const unsigned char digit = static_cast<unsigned char>(stem[3]);
+        const bool isDigit = (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
         const std::string prefix = stem.substr(0, 3);
-        if (EqualsIgnoringCase(prefix, "COM") || EqualsIgnoringCase(prefix, "LPT")) return true;
+        if (isDigit && (EqualsIgnoringCase(prefix, "COM") || EqualsIgnoringCase(prefix, "LPT"))) return true;
     }
     return false;
 }

@@ -1,5 +1,5 @@
-// Checks of catalogue contents that the setup program makes before it trusts them.
-// Kept free of any other project header so the Windows program can include it as it is.
+// Checks of single catalogue fields; the whole catalogue is judged by CatalogLayoutProblems
+// (catalog_layout.h), which the setup program and the tools both call.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,8 @@
 
 // Tells why Name (Length bytes, ANSI) cannot be installed as a file of the destination folder:
 // empty, "." or "..", longer than 19 characters, holding a folder separator, a drive colon or
-// another character Windows refuses, ending in a dot or blank, or naming a device.
+// another character Windows refuses, ending in a dot or blank, or naming a device (also with an
+// extension, blanks before it, or a superscript digit of code page 1252 after COM or LPT).
 // Returns an empty string when the name is safe.
 std::string CatalogNameProblem(const char* Name, size_t Length);
 

@@ -1,16 +1,12 @@
 #include "catalog/catalog_layout.h"
 
-#include <cctype>
 #include <map>
 
 #include "catalog/catalog_checks.h"
+#include "catalog/distribution_format.h"
+#include "catalog/install_record.h"
 
 namespace {
-
-std::string UpperCase(std::string Text) {
-    for (char& c : Text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return Text;
-}
 
 std::string EntryLabel(size_t Index, const TCatalogRecord& Record) {
     return "entry " + std::to_string(Index + 1) + " (\"" + Record.Name + "\")";
@@ -29,14 +25,26 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
         problems.push_back("the first entry's offset is " + std::to_string(records.front().Offset) +
                            "; it must be the main executable's length, above 0");
     }
-    // Windows file names ignore case, so two names that differ only in case are one file.
+    // Windows file names ignore case (accented letters too), so two names that differ only in
+    // case are one file.
     std::map<std::string, size_t> seen;
     int64_t expectedOffset = records.front().Offset;
     for (size_t i = 0; i < records.size(); ++i) {
         const TCatalogRecord& record = records[i];
         const std::string nameProblem = CatalogNameProblem(record.Name);
-        if (!nameProblem.empty()) problems.push_back(EntryLabel(i, record) + ": " + nameProblem);
-        const auto [previous, fresh] = seen.emplace(UpperCase(record.Name), i);
+        // The problem quotes the name itself.
+        if (!nameProblem.empty()) problems.push_back("entry " + std::to_string(i + 1) + ": " + nameProblem);
+        // The split reads the main executable while it writes the entries; an entry of that name
+        // would overwrite it.
+        if (SameNameIgnoringCase(record.Name, MainExeFileName)) {
+            problems.push_back(EntryLabel(i, record) + " has the main executable's name " + MainExeFileName);
+        }
+        // The setup program writes its install record last; an entry of that name would be lost
+        // to it, and the uninstaller would read the product's bytes as the record.
+        if (SameNameIgnoringCase(record.Name, InstallRecordName)) {
+            problems.push_back(EntryLabel(i, record) + " has the install record's name " + InstallRecordName);
+        }
+        const auto [previous, fresh] = seen.emplace(UpperCaseName(record.Name), i);
         if (!fresh) {
             problems.push_back(EntryLabel(i, record) + " has the same name as entry " +
                                std::to_string(previous->second + 1));

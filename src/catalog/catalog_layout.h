@@ -1,6 +1,6 @@
-// Consistency of a catalogue with the decoded stream it describes: the main executable first,
-// then every entry right after the one before it, and the total at the end of the last entry.
-// The setup program relies on this without checking it; the tools check it.
+// The one judgement of a catalogue, made by the setup program before it writes anything and by
+// every mkdist command: the main executable first, then every entry right after the one before
+// it, the total at the end of the last entry, and names that are safe and distinct on Windows.
 #pragma once
 
 #include <string>
@@ -9,5 +9,9 @@
 #include "catalog/catalog_trailer.h"
 
 // Every way Trailer breaks the layout or holds a name that is unsafe to install, one message
-// each, in catalogue order. Empty when the catalogue is sound.
+// each, in catalogue order: no entries; a first offset that is not above 0 (the main executable's
+// length); an entry that does not start where the one before it ends (a gap, an overlap, entries
+// out of order); a negative size; a total other than the last entry's end; a name that
+// CatalogNameProblem refuses, that another entry has in any case, or that is the main
+// executable's. Empty when the catalogue is sound.
 std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer);

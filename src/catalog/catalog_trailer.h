@@ -1,6 +1,7 @@
 // The catalogue trailer: the records of all catalogue entries, then the entry count (one byte),
 // then the length of the decoded stream (signed 32-bit), all little-endian, appended to the
-// setup program's file. It is read from the end of the file, so its start follows from the count.
+// setup program's file. It is read backwards from its end (the file's end, or where a signature's
+// certificate table begins: trailer_end.h), so its start follows from the count.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +33,7 @@ constexpr size_t CatalogTrailerSize(size_t Count) {
 // records or a name that does not fit.
 std::vector<uint8_t> EncodeCatalogTrailer(const TCatalogTrailer& Trailer);
 
-// Reads the trailer at the end of a file whose whole content is File[0..Length).
+// Reads the trailer that ends at File + Length (the file's content up to the trailer's end).
 // Raises Exception when the file is too short for the count it ends with, or a record is
 // malformed. Nothing else is checked (see catalog_layout.h for that).
 TCatalogTrailer DecodeCatalogTrailer(const uint8_t* File, size_t Length);

@@ -1,5 +1,6 @@
 #include "catalog/checksum_block.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "catalog/crc32.h"
@@ -10,6 +11,19 @@ namespace {
 constexpr size_t MagicLength = sizeof ChecksumBlockMagic;
 constexpr size_t CountAt = MagicLength;
 constexpr size_t VolumesAt = CountAt + 1;
+
+// 2 for "GWSUMS02", 1 for "GWSUMS01", 0 for anything else.
+int VersionOf(const uint8_t* Block) {
+    if (std::memcmp(Block, ChecksumBlockMagic, MagicLength) == 0) return 2;
+    if (std::memcmp(Block, ChecksumBlockMagicV1, MagicLength) == 0) return 1;
+    return 0;
+}
+
+std::string Hex(uint32_t Value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", unsigned(Value));
+    return text;
+}
 }  // namespace
 
 std::vector<uint8_t> EncodeChecksumBlock(const TDistributionChecksums& Checksums) {
@@ -17,14 +31,18 @@ std::vector<uint8_t> EncodeChecksumBlock(const TDistributionChecksums& Checksums
     if (count == 0 || count > ChecksumBlockMaxVolumes) {
         throw Exception("a checksum block holds 1 to 255 volumes, not " + std::to_string(count));
     }
-    std::vector<uint8_t> block(ChecksumBlockSize(count));
-    std::memcpy(block.data(), ChecksumBlockMagic, MagicLength);
+    std::vector<uint8_t> block(ChecksumBlockSize(count, Checksums.CoversCatalog));
+    std::memcpy(block.data(), Checksums.CoversCatalog ? ChecksumBlockMagic : ChecksumBlockMagicV1, MagicLength);
     block[CountAt] = uint8_t(count);
     uint8_t* at = block.data() + VolumesAt;
     for (const TVolumeChecksum& volume : Checksums.Volumes) {
         StoreUint32Le(at, volume.Size);
         StoreUint32Le(at + 4, volume.Crc);
         at += 8;
+    }
+    if (Checksums.CoversCatalog) {
+        StoreUint32Le(at, Checksums.CatalogCrc);
+        at += 4;
     }
     StoreUint32Le(at, Checksums.DecodedLength);
     StoreUint32Le(at + 4, Checksums.DecodedCrc);
@@ -34,11 +52,11 @@ std::vector<uint8_t> EncodeChecksumBlock(const TDistributionChecksums& Checksums
 }
 
 TDistributionChecksums DecodeChecksumBlock(const uint8_t* Block, size_t Length) {
-    if (Length < ChecksumBlockSize(1) || std::memcmp(Block, ChecksumBlockMagic, MagicLength) != 0) {
-        throw Exception("no checksum block: the magic \"GWSUMS01\" is missing");
-    }
+    const int version = Length < ChecksumBlockSize(1, false) ? 0 : VersionOf(Block);
+    if (version == 0) throw Exception("no checksum block: the magic \"GWSUMS02\" is missing");
+    const bool coversCatalog = version == 2;
     const size_t count = Block[CountAt];
-    if (count == 0 || ChecksumBlockSize(count) != Length || LoadUint32Le(Block + Length - 4) != Length) {
+    if (count == 0 || ChecksumBlockSize(count, coversCatalog) != Length || LoadUint32Le(Block + Length - 4) != Length) {
         throw Exception("checksum block of " + std::to_string(Length) + " bytes does not fit its volume count " +
                         std::to_string(count));
     }
@@ -47,9 +65,14 @@ TDistributionChecksums DecodeChecksumBlock(const uint8_t* Block, size_t Length) 
         throw Exception("checksum block is damaged: its own CRC-32 does not match");
     }
     TDistributionChecksums checksums;
+    checksums.CoversCatalog = coversCatalog;
     const uint8_t* at = Block + VolumesAt;
     for (size_t i = 0; i < count; ++i, at += 8) {
         checksums.Volumes.push_back({LoadUint32Le(at), LoadUint32Le(at + 4)});
+    }
+    if (coversCatalog) {
+        checksums.CatalogCrc = LoadUint32Le(at);
+        at += 4;
     }
     checksums.DecodedLength = LoadUint32Le(at);
     checksums.DecodedCrc = LoadUint32Le(at + 4);
@@ -58,11 +81,12 @@ TDistributionChecksums DecodeChecksumBlock(const uint8_t* Block, size_t Length) 
 
 TChecksumBlockSearch FindChecksumBlock(const uint8_t* File, size_t RecordsStart) {
     TChecksumBlockSearch search;
-    if (RecordsStart < ChecksumBlockSize(1)) return search;
+    const size_t smallest = ChecksumBlockSize(1, false);
+    if (RecordsStart < smallest) return search;
     const uint32_t length = LoadUint32Le(File + RecordsStart - 4);
-    if (length < ChecksumBlockSize(1) || length > RecordsStart) return search;
+    if (length < smallest || length > RecordsStart) return search;
     const uint8_t* block = File + RecordsStart - length;
-    if (std::memcmp(block, ChecksumBlockMagic, MagicLength) != 0) return search;
+    if (VersionOf(block) == 0) return search;
     try {
         search.Checksums = DecodeChecksumBlock(block, length);
         search.Kind = TChecksumBlockSearch::TKind::Found;
@@ -72,4 +96,10 @@ TChecksumBlockSearch FindChecksumBlock(const uint8_t* File, size_t RecordsStart)
         search.Problem = error.Message();
     }
     return search;
+}
+
+std::string CatalogChecksumProblem(const TDistributionChecksums& Checksums, uint32_t TrailerCrc) {
+    if (!Checksums.CoversCatalog || Checksums.CatalogCrc == TrailerCrc) return std::string();
+    return "the catalogue's CRC-32 is " + Hex(TrailerCrc) + ", but the checksum block records " +
+           Hex(Checksums.CatalogCrc) + "; the catalogue was changed after packing";
 }

@@ -34,8 +34,21 @@ std::string::size_type FolderEnd(const std::string& path) {
 
 void RaiseLastIoError() { throw EInOutError(static_cast<int>(::GetLastError())); }
 
+__attribute__((noinline)) void RaiseFileError(int code, const std::string& path) {
+    throw EInOutError(code, path, __builtin_return_address(0));
+}
+
+void TBinaryFile::RaiseError(int code) const { RaiseFileError(code, path_); }
+
+void TBinaryFile::RaiseLastError() const { RaiseFileError(static_cast<int>(::GetLastError()), path_); }
+
 DWORD TBinaryFile::Open(const std::string& path, int mode, DWORD disposition) noexcept {
     handle_.Reset();
+    try {
+        path_ = path;
+    } catch (...) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     HANDLE h = ::CreateFileA(path.c_str(), AccessFor(mode), SharingFor(mode), nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
@@ -51,16 +64,16 @@ DWORD TBinaryFile::TryRewrite(const std::string& path, int mode) noexcept {
 }
 
 void TBinaryFile::Reset(const std::string& path, int mode) {
-    if (DWORD error = TryReset(path, mode)) throw EInOutError(static_cast<int>(error));
+    if (DWORD error = TryReset(path, mode)) RaiseFileError(static_cast<int>(error), path);
 }
 
 void TBinaryFile::Rewrite(const std::string& path, int mode) {
-    if (DWORD error = TryRewrite(path, mode)) throw EInOutError(static_cast<int>(error));
+    if (DWORD error = TryRewrite(path, mode)) RaiseFileError(static_cast<int>(error), path);
 }
 
 void TBinaryFile::RequireOpen() const {
     // The run-time's code for an operation on a file that is not open.
-    if (!handle_.Valid()) throw EInOutError(103);
+    if (!handle_.Valid()) RaiseError(103);
 }
 
 size_t TBinaryFile::BlockRead(void* buffer, size_t count) {
@@ -71,7 +84,7 @@ size_t TBinaryFile::BlockRead(void* buffer, size_t count) {
     while (done < count) {
         DWORD piece = static_cast<DWORD>(std::min<size_t>(count - done, MaxPiece));
         DWORD got = 0;
-        if (!::ReadFile(handle_.Get(), at + done, piece, &got, nullptr)) RaiseLastIoError();
+        if (!::ReadFile(handle_.Get(), at + done, piece, &got, nullptr)) RaiseLastError();
         done += got;
         if (got < piece) break;  // end of file
     }
@@ -79,7 +92,7 @@ size_t TBinaryFile::BlockRead(void* buffer, size_t count) {
 }
 
 void TBinaryFile::BlockReadExact(void* buffer, size_t count) {
-    if (BlockRead(buffer, count) != count) throw EInOutError(IoReadBeyondEnd);
+    if (BlockRead(buffer, count) != count) RaiseError(IoReadBeyondEnd);
 }
 
 void TBinaryFile::BlockWrite(const void* buffer, size_t count) {
@@ -89,8 +102,8 @@ void TBinaryFile::BlockWrite(const void* buffer, size_t count) {
     while (done < count) {
         DWORD piece = static_cast<DWORD>(std::min<size_t>(count - done, MaxPiece));
         DWORD written = 0;
-        if (!::WriteFile(handle_.Get(), at + done, piece, &written, nullptr)) RaiseLastIoError();
-        if (written != piece) throw EInOutError(IoDiskFull);
+        if (!::WriteFile(handle_.Get(), at + done, piece, &written, nullptr)) RaiseLastError();
+        if (written != piece) RaiseError(IoDiskFull);
         done += written;
     }
 }
@@ -101,34 +114,34 @@ void TBinaryFile::Seek(int64_t position) {
     to.QuadPart = position;
     if (position < 0) {
         // SetFilePointerEx would report this too; say it the same way on every system.
-        throw EInOutError(ERROR_NEGATIVE_SEEK);
+        RaiseError(ERROR_NEGATIVE_SEEK);
     }
-    if (!::SetFilePointerEx(handle_.Get(), to, nullptr, FILE_BEGIN)) RaiseLastIoError();
+    if (!::SetFilePointerEx(handle_.Get(), to, nullptr, FILE_BEGIN)) RaiseLastError();
 }
 
 int64_t TBinaryFile::FilePos() const {
     RequireOpen();
     LARGE_INTEGER zero{}, now{};
-    if (!::SetFilePointerEx(handle_.Get(), zero, &now, FILE_CURRENT)) RaiseLastIoError();
+    if (!::SetFilePointerEx(handle_.Get(), zero, &now, FILE_CURRENT)) RaiseLastError();
     return now.QuadPart;
 }
 
 int64_t TBinaryFile::FileSize() const {
     RequireOpen();
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handle_.Get(), &size)) RaiseLastIoError();
+    if (!::GetFileSizeEx(handle_.Get(), &size)) RaiseLastError();
     return size.QuadPart;
 }
 
 void TBinaryFile::Truncate() {
     RequireOpen();
-    if (!::SetEndOfFile(handle_.Get())) RaiseLastIoError();
+    if (!::SetEndOfFile(handle_.Get())) RaiseLastError();
 }
 
 void TBinaryFile::Close() {
     RequireOpen();
     HANDLE h = handle_.Release();
-    if (!::CloseHandle(h)) RaiseLastIoError();
+    if (!::CloseHandle(h)) RaiseLastError();
 }
 
 bool FileExists(const std::string& path) {

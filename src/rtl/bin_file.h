@@ -1,6 +1,7 @@
 // Binary files opened by name with an access and sharing mode, read and written in counted
-// blocks. Every failure raises EInOutError with the system's error code; a short block read
-// raises code 100 ("Read beyond end of file") and a short block write code 101 ("Disk full").
+// blocks. Every failure raises EInOutError with the system's error code and the file's path;
+// a short block read raises code 100 ("Read beyond end of file") and a short block write, or
+// a write the system refuses for a full disk, code 101 ("Disk full").
 #pragma once
 
 #include <windows.h>
@@ -52,16 +53,23 @@ public:
 
     bool IsOpen() const noexcept { return handle_.Valid(); }
     HANDLE Handle() const noexcept { return handle_.Get(); }
+    // The path the file was last opened (or tried) by.
+    const std::string& Path() const noexcept { return path_; }
 
 private:
     DWORD Open(const std::string& path, int mode, DWORD disposition) noexcept;
     void RequireOpen() const;
+    [[noreturn]] void RaiseError(int code) const;
+    [[noreturn]] void RaiseLastError() const;
 
     UniqueFileHandle handle_;
+    std::string path_;
 };
 
 // Raises EInOutError for the calling thread's last system error.
 [[noreturn]] void RaiseLastIoError();
+// Raises EInOutError for a failure with Code on the file Path (the report names the file).
+[[noreturn]] void RaiseFileError(int code, const std::string& path);
 
 bool FileExists(const std::string& path);
 // Everything up to and including the last "\" or ":"; empty when there is none.

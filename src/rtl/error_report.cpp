@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
@@ -15,26 +16,29 @@ struct ErrorFacts {
     std::string className;
     const void* address = nullptr;
     std::string message;
+    std::string detail;
 };
+
+void (*ErrorCleanup)() noexcept = nullptr;
 
 ErrorFacts FactsOf(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
-        return {e.ClassName(), e.Address(), e.Message()};
+        return {e.ClassName(), e.Address(), e.Message(), e.Detail()};
     } catch (const std::bad_alloc&) {
-        return {"EOutOfMemory", nullptr, "Out of memory"};
+        return {"EOutOfMemory", nullptr, "Out of memory", ""};
     } catch (const std::exception& e) {
-        return {"Exception", nullptr, e.what()};
+        return {"Exception", nullptr, e.what(), ""};
     } catch (...) {
-        return {"Exception", nullptr, "Unknown error"};
+        return {"Exception", nullptr, "Unknown error", ""};
     }
 }
 
 }  // namespace
 
 std::string FormatErrorReport(const std::string& className, const std::string& moduleName,
-                              const void* address, const std::string& message) {
+                              const void* address, const std::string& message, const std::string& detail) {
     // The address is shown with 8 hex digits; on 64-bit builds that is its low half.
     char addressText[16];
     std::snprintf(addressText, sizeof addressText, "%08X",
@@ -42,14 +46,18 @@ std::string FormatErrorReport(const std::string& className, const std::string& m
     std::string text = "Exception " + className + " in module " + moduleName.substr(0, 63) + " at " +
                        addressText + ".\n" + message;
     if (!message.empty() && message.back() != '.') text += '.';
+    if (!detail.empty()) text += "\n" + detail;
     return text;
 }
 
+void SetErrorCleanup(void (*cleanup)() noexcept) { ErrorCleanup = cleanup; }
+
 void ReportErrorAndExit(std::exception_ptr error) {
+    if (auto cleanup = std::exchange(ErrorCleanup, nullptr)) cleanup();
     ErrorFacts facts = FactsOf(error);
     if (!facts.address) facts.address = reinterpret_cast<const void*>(&ReportErrorAndExit);
     std::string text = FormatErrorReport(facts.className, ExtractFileName(ModuleFileName()), facts.address,
-                                         facts.message);
+                                         facts.message, facts.detail);
     ::MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     ::ExitProcess(1);
 }

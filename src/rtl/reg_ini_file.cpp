@@ -61,3 +61,13 @@ void TRegIniFile::WriteString(const std::string& section, const std::string& nam
                          static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
+
+void TRegIniFile::WriteInteger(const std::string& section, const std::string& name, uint32_t value) {
+    if (!CreateKey(Base(), section)) throw ERegistryException("Failed to create key " + section);
+    UniqueRegKey key = OpenExistingKey(Base(), section);
+    if (!key) return;
+    const DWORD data = value;
+    if (::RegSetValueExA(key.Get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) !=
+        ERROR_SUCCESS)
+        throw ERegistryException("Failed to set data for '" + name + "'");
+}

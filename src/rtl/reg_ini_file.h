@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "rtl/exception.h"
@@ -36,6 +37,8 @@ public:
     // Creates Section below the current key (or the root) and stores Value there as REG_SZ.
     // Raises "Failed to create key <section>" or "Failed to set data for '<name>'".
     void WriteString(const std::string& section, const std::string& name, const std::string& value);
+    // The same for a REG_DWORD value.
+    void WriteInteger(const std::string& section, const std::string& name, uint32_t value);
 
     bool HasCurrentKey() const noexcept { return current_.Valid(); }
 

@@ -1,7 +1,10 @@
 #include "setup/config.h"
 
-// A publisher builds the setup program for its own distribution by setting these; the packager
-// reads them back from the marker below and says what to build with when they do not match.
+#include "catalog/distribution_format.h"
+#include "catalog/setup_config_block.h"
+
+// The defaults of the patchable block below; mkdist pack writes each distribution's own values
+// into the copy of the setup program it makes.
 #ifndef GLYPHWORK_DISK_COUNT
 #define GLYPHWORK_DISK_COUNT 2
 #endif
@@ -19,24 +22,37 @@
 
 static_assert(GLYPHWORK_ASSEMBLY_TOTAL_BYTES > 0, "the copy bar divides by AssemblyTotalBytes");
 
-#define GLYPHWORK_STRINGIFY2(x) #x
-#define GLYPHWORK_STRINGIFY(x) GLYPHWORK_STRINGIFY2(x)
+// Found and rewritten by the packager in the executable's file. Not const, so the compiler
+// cannot fold the build-time values into the code that reads them.
+extern "C" {
+__attribute__((used)) TSetupConfigText GlyphworkConfigMarker =
+    MakeSetupConfigText(GLYPHWORK_DISK_COUNT, GLYPHWORK_ASSEMBLY_TOTAL_BYTES);
+}
 
-// Found by the packager by scanning the executable.
-extern "C" __attribute__((used)) const char GlyphworkConfigMarker[] =
-    "GWSETUP-CONFIG:DiskCount=" GLYPHWORK_STRINGIFY(GLYPHWORK_DISK_COUNT) ";AssemblyTotalBytes=" GLYPHWORK_STRINGIFY(
-        GLYPHWORK_ASSEMBLY_TOTAL_BYTES) ";";
+namespace {
+
+// The values of the block as the file holds them. A block the packager damaged (never written
+// by this project's mkdist) or a total the bar cannot divide by gives the build's defaults.
+TSetupConfigValues PackedValues() {
+    const std::optional<TSetupConfigValues> packed = ParseSetupConfigText(GlyphworkConfigMarker.Text);
+    if (!packed || packed->AssemblyTotalBytes <= 0) return {GLYPHWORK_DISK_COUNT, GLYPHWORK_ASSEMBLY_TOTAL_BYTES};
+    return *packed;
+}
+
+const TSetupConfigValues Packed = PackedValues();
+
+}  // namespace
 
 TInstallerConfig Config = {
     /* GradientFrom */ 0x00FF0000,
     /* GradientTo */ GLYPHWORK_GRADIENT_TO,
     /* TitleColor */ GLYPHWORK_TITLE_COLOR,
-    /* DiskCount */ GLYPHWORK_DISK_COUNT,
+    /* DiskCount */ Packed.DiskCount,
     /* ShortcutName */ "Glyphwork",
-    /* MainExeName */ "Glyphwork.Exe",
+    /* MainExeName */ MainExeFileName,
     /* ProductName */ "Glyphwork",
-    /* VolumeName */ "Glyphwor.001",
-    /* ArchiveName */ "Glyphwor._TB",
+    /* VolumeName */ std::string(VolumeBaseName) + ".001",
+    /* ArchiveName */ ArchiveFileName,
     /* ProposedDir */ "C:\\Program Files\\Glyphwork",
     /* NoticeText */ "(c) 2026 Tallowbeck Type Foundry",
     /* TitleText */ "Glyphwork Installation",
@@ -44,7 +60,7 @@ TInstallerConfig Config = {
     /* AbortMessage */ "The Installation process has been terminated.",
     /* WrongDiskMessage */ "This is not the appropriate disk.\r\nPlease insert the correct disk and Press Enter",
     /* SuccessPrefix */ "Glyphwork has been successfully installed.\r\n\r\nDo you wish to run ",
-    /* AssemblyTotalBytes */ GLYPHWORK_ASSEMBLY_TOTAL_BYTES,
+    /* AssemblyTotalBytes */ Packed.AssemblyTotalBytes,
     /* AgreementText */ LicenseAgreement,
-    /* UninstallExeName */ "UnInstal.Exe",
+    /* UninstallExeName */ UninstallExeFileName,
 };

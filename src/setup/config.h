@@ -12,7 +12,7 @@ struct TInstallerConfig {
     TColor GradientFrom;
     TColor GradientTo;
     TColor TitleColor;
-    int32_t DiskCount;             // volumes to join; values above 4 act as 4, below 2 as 1
+    int32_t DiskCount;             // volumes to join (from the packed block); above 4 act as 4, below 2 as 1
     std::string ShortcutName;      // replaced on the Group page; ".LNK" appended by the shortcut
     std::string MainExeName;       // extension set to ".Exe" before the product is started
     std::string ProductName;
@@ -25,7 +25,7 @@ struct TInstallerConfig {
     std::string AbortMessage;
     std::string WrongDiskMessage;
     std::string SuccessPrefix;
-    int32_t AssemblyTotalBytes;    // bytes over all volumes at which the copy bar reads 100 %
+    int32_t AssemblyTotalBytes;    // bytes over all volumes at which the copy bar reads 100 % (packed block)
     std::string AgreementText;
     std::string UninstallExeName;
 };

@@ -3,10 +3,14 @@
 #include "pages/pages.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
+#include "rtl/error_report.h"
 #include "rtl/win_handles.h"
 #include "setup/backdrop.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/install_journal.h"
+#include "setup/install_record_file.h"
+#include "setup/product_in_use.h"
 #include "shell/shell.h"
 #include "stages/stages.h"
 #include "stages/stream_adapters.h"
@@ -14,6 +18,15 @@
 namespace {
 
 HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
+
+// Before the error report ends the program. An error can be reported from inside a stage's
+// message pump, while the decode still holds its files: they are closed first, or they could
+// not be deleted.
+void TakeBackAfterError() noexcept {
+    ArchiveFile = TBinaryFile();
+    MainExeFile = TBinaryFile();
+    RollBackInstallation();
+}
 
 void StartUp() {
     WNDCLASSA backdropClass{};
@@ -37,6 +50,8 @@ void StartUp() {
     LogoBitmap = ::LoadBitmapA(Instance(), "logo");
     ::GetWindowsDirectoryA(WindowsDir, sizeof WindowsDir);
     SetupAborted = false;
+    // An error report must not leave a half-written installation behind.
+    SetErrorCleanup(TakeBackAfterError);
 }
 
 // How the run of the pages and stages, in their order, ended.
@@ -47,6 +62,8 @@ SequenceEnd RunSequence() {
     if (PageResult != 1) return SequenceEnd::Aborted;
     // Without a licence template the licence page is skipped.
     if (RunPage("License", LicenseDlgProc) && PageResult != 1) return SequenceEnd::Aborted;
+    // A running product would only be found in the middle of the extraction; ask now.
+    if (!WaitUntilProductIsClosed()) return SequenceEnd::Aborted;
     if (!RunPage("IProgress", IProgressDlgProc) || PageResult != 1) return SequenceEnd::Aborted;
     if (!RunPage("Progress", ProgressDlgProc) || PageResult != 1) return SequenceEnd::Aborted;
     if (!RunPage("Group", GroupDlgProc)) return SequenceEnd::Aborted;
@@ -55,19 +72,19 @@ SequenceEnd RunSequence() {
 
 void Complete() {
     if (PageResult == 1) CreateProgramsShortcut();
+    // The record before the entry: once the product is listed, its uninstaller finds the record.
+    WriteInstallRecord();
     WriteUninstallEntry();
+    CommitInstallation();
     std::string question = Config.SuccessPrefix + Config.ProductName + "?";
     if (::MessageBoxA(nullptr, question.c_str(), Config.ProductName.c_str(), MB_YESNO) == IDYES) LaunchProduct();
 }
 
-// Deletes what this run wrote into the destination folder and says that the installation stopped.
-// Files of the same names that this run did not write (an earlier installation's, or the setup
-// program's own folder before a destination was confirmed) are left alone.
+// Takes back what this run wrote and says that the installation stopped: the files it created
+// (the archive, the main executable, the product's files) are deleted and the files it replaced
+// (an earlier installation's) get their earlier bytes back. Files it never wrote are left alone.
 void Abort() {
-    std::string archive = JoinPath(DestDir, Config.ArchiveName);
-    if (ArchiveWrittenByRun && FileExists(archive)) ::DeleteFileA(archive.c_str());
-    std::string mainExe = JoinPath(DestDir, Config.MainExeName);
-    if (MainExeWrittenByRun && FileExists(mainExe)) ::DeleteFileA(mainExe.c_str());
+    RollBackInstallation();
     ::MessageBoxA(BackdropWnd, Config.AbortMessage.c_str(), Config.ProductName.c_str(), MB_OK);
 }
 

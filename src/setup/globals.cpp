@@ -17,6 +17,3 @@ TLzhWriteProc UnpackWriteProc = nullptr;
 
 int32_t PageResult = 0;
 bool SetupAborted = false;
-
-bool ArchiveWrittenByRun = false;
-bool MainExeWrittenByRun = false;

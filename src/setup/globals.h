@@ -32,10 +32,6 @@ extern TLzhWriteProc UnpackWriteProc;
 extern int32_t PageResult;
 extern bool SetupAborted;
 
-// Set by the stages when this run creates (or writes into) the archive and the main executable,
-// so that the abort clean-up deletes only files that this run wrote.
-extern bool ArchiveWrittenByRun;
-extern bool MainExeWrittenByRun;
 
 // The private message with which a stage dialog starts its work.
 constexpr UINT WM_STARTSTAGE = 32000;

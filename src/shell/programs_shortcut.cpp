@@ -9,6 +9,7 @@
 #include "rtl/win_handles.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/install_journal.h"
 #include "shell/shell.h"
 #include "shell/shell_link_ids.h"
 
@@ -51,6 +52,9 @@ void CreateProgramsShortcut() {
     if (FAILED(link->QueryInterface(ShellLinkIds::IID_IPersistFile, file.OutVoid()))) return;
 
     Config.ShortcutName += ".LNK";
-    const std::wstring widePath = WideShortcutPath(JoinPath(programs, Config.ShortcutName));
+    const std::string path = JoinPath(programs, Config.ShortcutName);
+    const std::wstring widePath = WideShortcutPath(path);
+    // A shortcut of that name from before is kept aside, so a later failure can put it back.
+    if (!widePath.empty()) JournalFileWrite(path, TWriteKind::Shortcut);
     file->Save(widePath.c_str(), FALSE);
 }

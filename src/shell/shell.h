@@ -5,6 +5,8 @@
 // Programs folder. Failures end it quietly: the installation completes all the same.
 void CreateProgramsShortcut();
 
-// Records DisplayName and UnInstallString below HKLM's uninstall key, in the subkey ProductName.
+// Records DisplayName and UnInstallString below HKLM's uninstall key, in the subkey ProductName,
+// and beside them the values the list of installed programs shows (version, publisher, icon,
+// folder, size from CatalogTotal, quiet uninstall command, no modify, no repair).
 // Registry failures raise ERegistryException.
 void WriteUninstallEntry();

@@ -2,11 +2,13 @@
 // destination folder, asking for each further disk, with the percentage bar and a live Cancel.
 #include <string>
 
+#include "catalog/distribution_format.h"
 #include "lzh/install_running.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/install_journal.h"
 #include "stages/disk_prompt.h"
 #include "stages/message_pump.h"
 #include "stages/progress_meter.h"
@@ -17,18 +19,22 @@
 
 namespace {
 
-constexpr size_t CopyBlockSize = 2048;
+constexpr size_t CopyBlockSize = TransferBlockSize;
 // Disks after the first that the stage asks for.
 constexpr int LastDisk = 4;
 
-// The first volume draws after every block; later ones only when the figure changes and is
-// not above 100 (the bar's 100 % is a fixed byte count, not the volumes' real size).
-enum class TDrawRule { EveryBlock, WhenChanged };
+// The first volume draws whenever the picture changes: its first block, and each block that
+// moves the figure or the bar's boundary (a block that moves neither would paint the same
+// picture again, and under Wine a draw costs more than copying the block). Later volumes draw
+// only when the figure changes and is not above 100 (the bar's 100 % is a fixed byte count,
+// not the volumes' real size).
+enum class TDrawRule { WhenPictureChanges, WhenFigureChangesUpTo100 };
 
 struct TAssembly {
     HWND Dialog;
     TBinaryFile Archive;
     int32_t Copied = 0;  // bytes appended over all volumes
+    int32_t DrawnBoundary = -1;  // the boundary of the last draw; none yet
 };
 
 TBinaryFile OpenVolume(const std::string& path) {
@@ -48,11 +54,14 @@ bool CopyVolume(TAssembly& work, int disk, TBinaryFile& volume, TDrawRule rule) 
         check.Add(buffer, got);
         work.Copied += static_cast<int32_t>(got);
         const int32_t boundary = MeterPosition(work.Copied, Config.AssemblyTotalBytes);
-        if (rule == TDrawRule::EveryBlock ||
-            (ProgressMeter.Percent != LastPercent && ProgressMeter.Percent <= 100)) {
+        const bool figureChanged = ProgressMeter.Percent != LastPercent;
+        if (rule == TDrawRule::WhenPictureChanges ? figureChanged || boundary != work.DrawnBoundary
+                                                  : figureChanged && ProgressMeter.Percent <= 100) {
             DrawProgressMeter(boundary);
+            work.DrawnBoundary = boundary;
         }
-        PumpMessages();
+        // Cancel and the dialog's painting are answered within the pump's throttle time.
+        PumpMessagesWhenDue();
     }
     volume.Close();
     // A cancelled copy is thrown away by the abort path; there is nothing to judge.
@@ -63,7 +72,7 @@ bool CopyVolume(TAssembly& work, int disk, TBinaryFile& volume, TDrawRule rule) 
 // out not to be the packed one is taken back out of the archive and the disk is asked for again.
 void AddFurtherVolume(TAssembly& work, int disk) {
     const std::string prompt = "Please Insert Disk number " + std::to_string(disk);
-    Config.VolumeName = ChangeFileExt(Config.VolumeName, disk == 2 ? ".002" : disk == 3 ? ".003" : ".004");
+    Config.VolumeName = ChangeFileExt(Config.VolumeName, VolumeExtension(disk));
     const std::string path = JoinPath(SourceDir, Config.VolumeName);
     bool refused = false;
     for (;;) {
@@ -72,7 +81,7 @@ void AddFurtherVolume(TAssembly& work, int disk) {
         const int64_t start = work.Archive.FilePos();
         const int32_t copiedBefore = work.Copied;
         TBinaryFile volume = OpenVolume(path);
-        if (CopyVolume(work, disk, volume, TDrawRule::WhenChanged)) return;
+        if (CopyVolume(work, disk, volume, TDrawRule::WhenFigureChangesUpTo100)) return;
         work.Archive.Seek(start);
         work.Archive.Truncate();
         work.Copied = copiedBefore;
@@ -85,11 +94,12 @@ void AssembleArchive(HWND dialog) {
     MeterScope meter(dialog);
     ReadCatalog();
     TBinaryFile firstVolume = OpenVolume(JoinPath(SourceDir, Config.VolumeName));
-    TAssembly work{dialog, {}, 0};
-    work.Archive.Rewrite(JoinPath(DestDir, Config.ArchiveName), FileModeReadWrite | FileShareDenyWrite);
-    ArchiveWrittenByRun = true;
+    TAssembly work{dialog, {}, 0, -1};
+    const std::string archive = JoinPath(DestDir, Config.ArchiveName);
+    JournalFileWrite(archive, TWriteKind::Temporary);
+    work.Archive.Rewrite(archive, FileModeReadWrite | FileShareDenyWrite);
     // There is no question for disk 1: a first volume that is not the packed one ends the setup.
-    if (!CopyVolume(work, 1, firstVolume, TDrawRule::EveryBlock)) RaiseDamagedVolume(Config.VolumeName);
+    if (!CopyVolume(work, 1, firstVolume, TDrawRule::WhenPictureChanges)) RaiseDamagedVolume(Config.VolumeName);
     for (int disk = 2; disk <= LastDisk && Config.DiskCount >= disk && InstallRunning; ++disk) {
         AddFurtherVolume(work, disk);
     }

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "lzh/install_running.h"
-#include "lzh/lzh_unpack.h"
+#include "lzh/lzh_block_unpack.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/install_journal.h"
 #include "stages/product_split.h"
 #include "stages/progress_meter.h"
 #include "stages/read_catalog.h"
@@ -31,8 +32,10 @@ public:
 };
 
 // Creates the main executable, or opens an existing one that cannot be recreated (write only,
-// shared) without truncating it. False when neither works.
+// shared) without truncating it. False when neither works. An earlier installation's main
+// executable is kept aside first, for the way back.
 bool OpenMainExe(const std::string& path) {
+    JournalFileWrite(path, TWriteKind::ProductFile);
     if (MainExeFile.TryRewrite(path, FileModeReadWrite | FileShareCompat) == 0) return true;
     return MainExeFile.TryReset(path, FileModeWrite | FileShareDenyNone) == 0;
 }
@@ -48,9 +51,10 @@ bool DecodeArchive() {
         ArchiveFile.Close();
         return false;
     }
-    MainExeWrittenByRun = true;
     ResetStreamAdapters();
-    LzhUnpack(CatalogTotal, UnpackReadProc, UnpackWriteProc);
+    // Whole blocks both ways: one archive read and one message pump per request, one disk
+    // write and at most one bar redraw per block handed over.
+    LzhUnpackBlocks(CatalogTotal, UnpackReadProc, AdapterBlockSize, UnpackWriteProc, AdapterBlockSize);
     if (InstallRunning) {
         uint16_t unused = 0;
         UnpackWriteProc(OutBuffer.get(), 0, unused);

@@ -26,6 +26,10 @@ void PumpMessages() {
     LastPump = ::GetTickCount();
 }
 
+void PumpMessagesWhenDue() {
+    if (::GetTickCount() - LastPump >= ThrottleMs) PumpMessages();
+}
+
 void PumpMessagesThrottled(bool force) {
     if (!force && --RequestsUntilClockLook > 0) return;
     RequestsUntilClockLook = RequestsPerClockLook;

@@ -7,6 +7,10 @@
 // in here is raised again, so it ends the work that pumped.
 void PumpMessages();
 
+// As PumpMessages, but only when at least ThrottleMs have passed since the last pump. For work
+// that comes back often (every block), so the dialog answers within that time.
+void PumpMessagesWhenDue();
+
 // As PumpMessages, but only when at least ThrottleMs have passed since the last pump (or when
 // Force is set). An empty queue poll is costly under some systems, and the decoder asks for
 // input once per byte.

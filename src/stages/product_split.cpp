@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "catalog/distribution_format.h"
 #include "rtl/bin_file.h"
 #include "setup/config.h"
 #include "setup/globals.h"
+#include "setup/install_journal.h"
 #include "stages/read_catalog.h"
 
 namespace {
 
-constexpr int32_t CopyBlockSize = 2048;
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return text;
-}
+constexpr int32_t CopyBlockSize = int32_t(TransferBlockSize);
 
 // Copies Size bytes from the source's current position in blocks of 2048, the last block
 // holding the rest (1 to 2048 bytes; none for an empty file).
@@ -34,15 +29,29 @@ void CopyRange(TBinaryFile& source, TBinaryFile& target, int32_t size) {
     target.BlockWrite(buffer, rest);
 }
 
+// Creates one place of the entry's file, its earlier bytes kept for the way back. Returns the
+// system's error code, 0 when the file is open.
+DWORD TryCreate(TBinaryFile& target, const std::string& path) {
+    JournalFileWrite(path, TWriteKind::ProductFile);
+    return target.TryRewrite(path, FileModeReadWrite | FileShareDenyWrite);
+}
+
 // Creates the entry's file where its extension says, or in the destination folder when that
-// place cannot take it. False when neither can.
-bool CreateTarget(TBinaryFile& target, const std::string& name, const std::string& extension) {
+// place cannot take it. When neither can, the installation stops with the error report, which
+// names the file: a product with a file missing must never be called installed.
+void CreateTarget(TBinaryFile& target, const std::string& name, TEntryPlacement placement) {
     const std::string inDest = JoinPath(DestDir, name);
-    const std::string place = extension == ".HLP" ? JoinPath(JoinPath(WindowsDir, "Help"), name) : inDest;
-    constexpr int mode = FileModeReadWrite | FileShareDenyWrite;
+    const std::string place =
+        placement == TEntryPlacement::HelpFolder ? JoinPath(JoinPath(WindowsDir, "Help"), name) : inDest;
+    if (TryCreate(target, place) == 0) return;
     // A failure is tried once more in the destination folder: for most entries the same place again,
     // which gets past a file that was only held for a moment.
-    return target.TryRewrite(place, mode) == 0 || target.TryRewrite(inDest, mode) == 0;
+    const DWORD error = TryCreate(target, inDest);
+    if (error == 0) return;
+    const DWORD attributes = ::GetFileAttributesA(inDest.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        RaiseFileError(static_cast<int>(error), inDest + "\nA folder of that name stands in the file's place.");
+    RaiseFileError(static_cast<int>(error), inDest);
 }
 
 }  // namespace
@@ -52,11 +61,11 @@ void SplitProduct() {
     mainExe.Reset(JoinPath(DestDir, Config.MainExeName), FileModeReadWrite | FileShareDenyWrite);
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) {
         mainExe.Seek(entry->Offset);
-        const std::string extension = UpperAscii(ExtractFileExt(entry->Name));
+        const TEntryPlacement placement = PlacementOf(entry->Name);
         // Libraries and documents the user already has are kept.
-        if ((extension == ".LIB" || extension == ".DTP") && FileExists(JoinPath(DestDir, entry->Name))) continue;
+        if (placement == TEntryPlacement::KeptIfPresent && FileExists(JoinPath(DestDir, entry->Name))) continue;
         TBinaryFile target;
-        if (!CreateTarget(target, entry->Name, extension)) continue;
+        CreateTarget(target, entry->Name, placement);
         CopyRange(mainExe, target, entry->Size);
         target.Close();
     }

@@ -3,5 +3,7 @@
 #pragma once
 
 // Runs without a message pump and cannot be cancelled. A main executable that is shorter than
-// an entry's range raises EInOutError ("Read beyond end of file").
+// an entry's range raises EInOutError ("Read beyond end of file"), and so does a file that can
+// be written neither at its place nor in the destination folder (the error names the file).
+// Every file written is journalled, so the driver can take the installation back.
 void SplitProduct();

@@ -2,15 +2,18 @@
 
 #include <windows.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "catalog/catalog_checks.h"
+#include "catalog/catalog_layout.h"
 #include "catalog/catalog_record.h"
+#include "catalog/crc32.h"
 #include "catalog/little_endian.h"
+#include "catalog/trailer_end.h"
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
-#include "setup/config.h"
 #include "stages/integrity_checks.h"
 
 std::unique_ptr<TCatalogEntry> CatalogHead;
@@ -22,29 +25,30 @@ namespace {
     throw EInOutError(ERROR_FILE_CORRUPT, "The file catalogue of the setup program is damaged: " + problem);
 }
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
+// The same judgement mkdist makes of a catalogue, on the list as read.
+void CheckCatalog(uint32_t trailerCrc) {
+    TCatalogTrailer trailer;
+    trailer.Total = CatalogTotal;
+    for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) {
+        trailer.Records.push_back({entry->Name, entry->Offset, entry->Size});
     }
-    return true;
+    const std::vector<std::string> problems = CatalogLayoutProblems(trailer);
+    if (!problems.empty()) RaiseDamagedCatalog(problems.front());
+    if (CatalogChecks) {
+        const std::string problem = CatalogChecksumProblem(*CatalogChecks, trailerCrc);
+        if (!problem.empty()) RaiseDamagedCatalog(problem);
+    }
 }
 
-// Everything the extraction stage relies on to write only bare files inside the destination
-// folder and to read only bytes the decoded stream has.
-void CheckEntry(const TCatalogEntry& entry) {
-    std::string problem = CatalogNameProblem(entry.Name);
-    if (!problem.empty()) RaiseDamagedCatalog(problem);
-    // The split reads from the main executable and holds it open; an entry of that name could
-    // never be written and would hide the packer's mistake.
-    if (SameTextAscii(entry.Name, Config.MainExeName)) {
-        RaiseDamagedCatalog("\"" + entry.Name + "\" would overwrite the main executable");
-    }
-    if (entry.Offset < 0 || entry.Size < 0 || int64_t(entry.Offset) + entry.Size > CatalogTotal) {
-        RaiseDamagedCatalog("\"" + entry.Name + "\" lies outside the decoded stream");
-    }
+// Where the trailer ends: the file's end, or the start of a signature's certificate table.
+int64_t TrailerEnd(TBinaryFile& self) {
+    const int64_t fileLength = self.FileSize();
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(fileLength, int64_t(TrailerEndHeaderSpan))));
+    self.Seek(0);
+    self.BlockReadExact(head.data(), head.size());
+    const TTrailerEnd end = FindTrailerEnd(head.data(), head.size(), uint64_t(fileLength));
+    if (!end.Problem.empty()) RaiseDamagedCatalog(end.Problem);
+    return int64_t(end.End);
 }
 
 }  // namespace
@@ -52,12 +56,13 @@ void CheckEntry(const TCatalogEntry& entry) {
 void ReadCatalog() {
     TBinaryFile self;
     self.Reset(ModuleFileName(), FileModeRead | FileShareDenyWrite);
-    const int64_t length = self.FileSize();
+    // "length" from here on is where the trailer ends, read backwards from there as always.
+    const int64_t length = TrailerEnd(self);
 
-    uint8_t fixed[4];
+    uint8_t total[4];
     self.Seek(length - 4);
-    self.BlockReadExact(fixed, 4);
-    CatalogTotal = LoadInt32Le(fixed);
+    self.BlockReadExact(total, 4);
+    CatalogTotal = LoadInt32Le(total);
 
     uint8_t count = 0;
     self.Seek(length - 5);
@@ -66,16 +71,17 @@ void ReadCatalog() {
     ReleaseCatalog();
     std::string problem = CatalogCountProblem(length, count);
     if (!problem.empty()) RaiseDamagedCatalog(problem);
-    // Without a first entry the main executable's length is unknown.
-    if (count == 0) RaiseDamagedCatalog("it lists no files");
 
     const int64_t recordsStart = length - 5 - int64_t(CatalogRecordSize) * count;
     ReadChecksumBlock(self, recordsStart);
     self.Seek(recordsStart);
+    // The trailer's bytes in file order (records, count, total), for the checksum block.
+    uint32_t trailerCrc = 0;
     std::unique_ptr<TCatalogEntry>* tail = &CatalogHead;
     for (int i = 0; i < count; ++i) {
         uint8_t record[CatalogRecordSize];
         self.BlockReadExact(record, sizeof record);
+        trailerCrc = Crc32(record, sizeof record, trailerCrc);
         if (record[0] > CatalogNameCapacity) {
             RaiseDamagedCatalog("a name length of " + std::to_string(record[0]) + " does not fit its record");
         }
@@ -84,11 +90,13 @@ void ReadCatalog() {
         entry->Name = std::move(decoded.Name);
         entry->Offset = decoded.Offset;
         entry->Size = decoded.Size;
-        CheckEntry(*entry);
         *tail = std::move(entry);
         tail = &(*tail)->Next;
     }
     self.Close();
+    trailerCrc = Crc32(&count, 1, trailerCrc);
+    trailerCrc = Crc32(total, sizeof total, trailerCrc);
+    CheckCatalog(trailerCrc);
 }
 
 void ReleaseCatalog() noexcept {

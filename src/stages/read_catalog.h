@@ -1,5 +1,6 @@
 // The catalogue of the product's files, read from the trailer at the end of the setup
-// program's own file: where each file lies in the decoded stream and how long that stream is.
+// program's own file (in front of its signature, when it is signed: catalog/trailer_end.h):
+// where each file lies in the decoded stream and how long that stream is.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +21,9 @@ extern std::unique_ptr<TCatalogEntry> CatalogHead;
 extern int32_t CatalogTotal;
 
 // Reads the trailer of the running program's file into CatalogHead and CatalogTotal.
-// A trailer that is cut short, holds no entry, a name that is not a bare file name, or a range
-// outside the decoded stream raises EInOutError before anything has been written.
+// A trailer that is cut short, a catalogue that CatalogLayoutProblems refuses, one that does not
+// match the checksum block, or a signature's certificate table that FindTrailerEnd refuses raises
+// EInOutError before anything has been written.
 void ReadCatalog();
 
 // Releases the entries first to last and leaves the list empty.

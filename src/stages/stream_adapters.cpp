@@ -23,15 +23,6 @@ TStreamCheck DecodedStream;
 
 namespace {
 
-// The decoder moves one byte per call: a plain store instead of a library call for it.
-inline void CopyBytes(void* to, const void* from, size_t count) {
-    if (count == 1) {
-        *static_cast<uint8_t*>(to) = *static_cast<const uint8_t*>(from);
-    } else {
-        std::memcpy(to, from, count);
-    }
-}
-
 // How often the archive has reported its end during this decode.
 int ArchiveEndReports = 0;
 
@@ -95,11 +86,18 @@ void ReadArchiveBytes(void* Buffer, uint16_t Count, uint16_t& Actual) {
         InPos = 1;
     }
     const int32_t valid = std::min<int32_t>(Count, InCount - InPos + 1);
-    CopyBytes(Buffer, InBuffer.get() + InPos - 1, size_t(valid));
+    std::memcpy(Buffer, InBuffer.get() + InPos - 1, size_t(valid));
     InPos = uint16_t(InPos + Count);
     Actual = uint16_t(valid);
-    // Polling an empty queue for every byte would cost more than the decoding itself.
-    PumpMessagesThrottled(refill);
+    // A block request comes every few thousand decoded bytes: the clock decides, so the dialog
+    // answers within the throttle time without an empty queue being polled for every block.
+    // Requests for single bytes are served from memory; polling for every one would cost more
+    // than the decoding, so they pump on a refill or now and then.
+    if (Count > 1) {
+        PumpMessagesWhenDue();
+    } else {
+        PumpMessagesThrottled(refill);
+    }
 }
 
 void WriteMainExeBytes(const void* Buffer, uint16_t Count, uint16_t& Actual) {
@@ -118,7 +116,7 @@ void WriteMainExeBytes(const void* Buffer, uint16_t Count, uint16_t& Actual) {
         const int32_t boundary = MeterPosition(OutTotal, CatalogTotal);
         if (ProgressMeter.Percent != LastPercent) DrawProgressMeter(boundary);
     }
-    CopyBytes(OutBuffer.get() + OutPos - 1, Buffer, Count);
+    std::memcpy(OutBuffer.get() + OutPos - 1, Buffer, Count);
     OutPos = uint16_t(OutPos + Count);
     Actual = Count;
 }

@@ -7,7 +7,7 @@
 #include "stages/integrity_checks.h"
 
 // Refill size and flush size of the two buffers.
-constexpr int32_t AdapterBlockSize = 2048;
+constexpr uint16_t AdapterBlockSize = 2048;
 
 // The archive, open for reading, and the main executable, open for writing, while the
 // extraction stage decodes. The stage opens and closes them.
@@ -25,6 +25,8 @@ extern TStreamCheck DecodedStream;
 // Empties both buffers before a decode.
 void ResetStreamAdapters();
 
+// Both take any Count from 1 to AdapterBlockSize; the extraction stage has the decoder ask for
+// and hand over whole blocks.
 // Serves the decoder from the archive through InBuffer, letting the message queue run.
 // Raises EInOutError when the archive cannot be read, or when it has ended and the decoder
 // asks again (the decoder reads at most one byte past the data it uses).

@@ -223,7 +223,7 @@ def strip_checksums(setup: Path):
     records = len(data) - 5 - 28 * count
     length = int.from_bytes(data[records - 4:records], "little")
     start = records - length
-    assert data[start:start + 8] == b"GWSUMS01"
+    assert data[start:start + 8] in (b"GWSUMS01", b"GWSUMS02")
     setup.write_bytes(data[:start] + data[records:])
 
 
@@ -250,7 +250,7 @@ def corrupt_decoded_checksum(setup: Path):
     records = len(data) - 5 - 28 * count
     length = int.from_bytes(data[records - 4:records], "little")
     start = records - length
-    assert data[start:start + 8] == b"GWSUMS01"
+    assert data[start:start + 8] in (b"GWSUMS01", b"GWSUMS02")
     decoded_crc = records - 12  # decoded CRC, then the block's own CRC, then its length
     data[decoded_crc] ^= 0x01
     own = zlib.crc32(bytes(data[start:records - 8]))

@@ -1,10 +1,14 @@
 """The end of an installation, driven through the real pages of Setup.exe over a packed product:
 the Programs-folder shortcut, the uninstall entry, the completion question and the launch."""
+import re
+
 import pytest
 
 from harness import IDNO, IDOK, IDYES, find_win_program
-from shell_support import (ENTRY_KEY, PRODUCT_PROGRAM, PRODUCT_WINDOW, PROGRAMS_KEY, QUESTION, UNINSTALL_KEY, install,
-                           join_path, link_files, make_self_link, pack_distribution, programs_folder)
+from harness.paths import REPO_ROOT
+from shell_support import (ENTRY_KEY, PRODUCT_PROGRAM, PRODUCT_WINDOW, PROGRAMS_KEY, QUESTION, UNINSTALL_KEY,
+                           UNINSTALLER_BYTES, install, join_path, link_files, make_self_link, pack_distribution,
+                           programs_folder)
 
 
 @pytest.fixture(scope="session")
@@ -17,6 +21,25 @@ def dist(tmp_path_factory):
 def env_driver(fresh_env, transcript):
     """A pristine prefix of the test's own and a driver in it."""
     return fresh_env, fresh_env.driver(transcript)
+
+
+def expected_entry(dest):
+    """Every value of the uninstall entry for an installation of the packed product into DEST."""
+    identity = (REPO_ROOT / "product" / "product_identity.h").read_text()
+    publisher = re.search(r'#define GLYPHWORK_PUBLISHER "([^"]*)"', identity).group(1)
+    version = re.search(r'#define GLYPHWORK_VERSION_TEXT "([^"]*)"', identity).group(1)
+    total = find_win_program(PRODUCT_PROGRAM).stat().st_size + len(UNINSTALLER_BYTES)
+    uninstaller = join_path(dest, "UnInstal.Exe")
+    return {"DisplayName": ("REG_SZ", "Glyphwork"),
+            "UnInstallString": ("REG_SZ", uninstaller),
+            "DisplayVersion": ("REG_SZ", version),
+            "Publisher": ("REG_SZ", publisher),
+            "DisplayIcon": ("REG_SZ", join_path(dest, "Glyphwork.Exe") + ",0"),
+            "InstallLocation": ("REG_SZ", dest),
+            "EstimatedSize": ("REG_DWORD", -(-total // 1024)),
+            "QuietUninstallString": ("REG_SZ", f'"{uninstaller}" /SILENT'),
+            "NoModify": ("REG_DWORD", 1),
+            "NoRepair": ("REG_DWORD", 1)}
 
 
 def product_processes(driver):
@@ -60,8 +83,7 @@ def test_installation_completes(env_driver, dist, dest, answer):
     assert (link["arguments"], link["description"], link["icon"], link["showcmd"]) == ("", "", "", 1)
 
     entry = driver.reg_list("HKLM", ENTRY_KEY)
-    assert entry["values"] == {"DisplayName": ("REG_SZ", "Glyphwork"),
-                               "UnInstallString": ("REG_SZ", join_path(dest, "UnInstal.Exe"))}
+    assert entry["values"] == expected_entry(dest)
     assert "\\\\" not in entry["values"]["UnInstallString"][1]
     assert driver.reg_list("HKCU", UNINSTALL_KEY) is not None
 
@@ -140,17 +162,17 @@ def test_no_programs_folder_writes_no_shortcut_anywhere(env_driver, dist):
     assert driver.reg_get("HKLM", ENTRY_KEY, "DisplayName") == "Glyphwork"
 
 
-def test_second_installation_overwrites_both_values_and_keeps_others(env_driver, dist):
+def test_second_installation_overwrites_its_values_and_keeps_others(env_driver, dist):
     env, driver = env_driver
-    driver.reg_set("HKLM", ENTRY_KEY, "Publisher", "Tallowbeck")
+    # A value another program keeps in the entry, and an earlier one of the setup program's.
+    driver.reg_set("HKLM", ENTRY_KEY, "Comments", "Tallowbeck")
     driver.reg_set("HKLM", ENTRY_KEY, "DisplayName", "Glyphwork 0.9")
     for dest in ("C:\\GW1", "C:\\GW2"):
         proc = install(env, driver, dist, dest)
         answer_question(driver, proc, IDNO)
     assert driver.reg_list("HKLM", ENTRY_KEY)["values"] == {
-        "Publisher": ("REG_SZ", "Tallowbeck"),
-        "DisplayName": ("REG_SZ", "Glyphwork"),
-        "UnInstallString": ("REG_SZ", "C:\\GW2\\UnInstal.Exe"),
+        "Comments": ("REG_SZ", "Tallowbeck"),
+        **expected_entry("C:\\GW2"),
     }
 
 
@@ -169,8 +191,8 @@ def test_registry_failure_ends_with_the_error_report(fresh_env, transcript, dist
     assert box.owner == 0
     driver.answer_message_box("Application Error", IDOK)
     assert driver.wait_exit(proc) == 1
-    # The product and its shortcut were written before; no question was asked.
-    assert fresh_env.to_unix("C:\\GW1\\Glyphwork.Exe").is_file()
-    assert link_files(fresh_env, programs_folder(driver)) == ["Glyphwork.LNK"]
+    # The product and its shortcut, written before, were taken back; no question was asked.
+    assert not fresh_env.to_unix("C:\\GW1\\Glyphwork.Exe").exists()
+    assert link_files(fresh_env, programs_folder(driver)) == []
     assert driver.reg_list("HKLM", "Glyphwork") is None
     assert not driver.find_windows(caption="Glyphwork")

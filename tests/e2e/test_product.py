@@ -130,13 +130,15 @@ def uninstall(env, driver, answer=IDYES):
     question = driver.wait_message_box(UNINSTALL_CAPTION, timeout=30)
     assert question.text.startswith("Do you want to remove Glyphwork")
     driver.answer_message_box(UNINSTALL_CAPTION, answer)
-    assert driver.wait_exit(proc) == 0
     if answer != IDYES:
+        assert driver.wait_exit(proc) == 0
         return None
-    # The work goes on in the temporary copy, which reports when it is done.
+    # The work goes on in the temporary copy, which reports when it is done; the uninstaller that
+    # was started waits for it and ends only then, with its exit code.
     closing = driver.wait_message_box(UNINSTALL_CAPTION, timeout=120)
     driver.screenshot("uninstall-report")
     driver.answer_message_box(UNINSTALL_CAPTION, IDOK)
+    assert driver.wait_exit(proc, timeout=60) == 0
     driver.wait_until(lambda: not [p for p in driver.processes() if "uninstall" in p["exe"].lower()], timeout=30)
     return closing.text
 
@@ -190,12 +192,13 @@ def test_install_run_and_uninstall_leave_only_the_users_files(env_driver, sample
     assert not (windows_help(env) / "GLYPHWRK.HLP").exists()
     assert sorted(os.listdir(on_disk(env, dest))) == ["My notes.txt"]
 
-    # Besides the user's notes only the temporary copy of the uninstaller is new, and Windows
-    # deletes it at its next start.
+    # Besides the user's notes only the uninstaller that was started is new: it waited for its
+    # temporary copy (which it deleted once the copy had ended), so the copy renamed it out of the
+    # product folder into the temporary folder, and Windows deletes it at its next start.
     dest_rel = str(on_disk(env, dest).relative_to(env.prefix.drive_c)).lower()
     added = sorted(set(after_files) - set(before_files))
     copies = temporary_copies(added)
-    assert len(copies) == 1
+    assert len(copies) == 1 and copies[0].endswith("-original.exe")
     assert added == sorted([dest_rel, dest_rel + "/my notes.txt", *copies])
     assert sorted(set(before_files) - set(after_files)) == []
     copy_windows = env.to_windows(env.prefix.drive_c / copies[0]).lower()
@@ -274,14 +277,16 @@ def test_data_files_are_the_same_on_every_build(tmp_path):
         assert (tmp_path / "one" / name).read_bytes() == (built / name).read_bytes(), name
 
 
-def test_kept_library_of_an_earlier_installation_is_removed_with_the_product(env_driver, sample_dist):
-    """The setup program keeps a USER.LIB that is already in the folder; the uninstaller cannot tell
-    it from the shipped one and removes it as a product file (docs/product.md says so)."""
+def test_kept_library_of_an_earlier_installation_stays_with_the_user(env_driver, sample_dist):
+    """The setup program keeps a USER.LIB that is already in the folder; it is not in the install
+    record, so the uninstaller leaves it with its bytes and says so."""
     env, driver = env_driver
     folder = env.prefix.drive_c / "Fonts Studio"
     folder.mkdir()
     (folder / "USER.LIB").write_bytes(b"my own glyphs")
     dest = install(env, driver, sample_dist, dest="C:\\Fonts Studio", run_product=False)
     assert (on_disk(env, dest) / "USER.LIB").read_bytes() == b"my own glyphs"
-    assert uninstall(env, driver) == REMOVED
-    assert not on_disk(env, dest).exists()
+    report = uninstall(env, driver)
+    assert f"{dest}\\USER.LIB (not installed by Glyphwork; kept)".lower() in report.lower()
+    assert sorted(os.listdir(on_disk(env, dest))) == ["USER.LIB"]
+    assert (on_disk(env, dest) / "USER.LIB").read_bytes() == b"my own glyphs"

@@ -169,9 +169,10 @@ def test_missing_first_volume_ends_with_the_error_report(wine_env, driver):
     driver.click(driver.wait_window(caption="License Agreement")["hwnd"], IDOK)
     box = driver.wait_message_box(caption="Application Error")
     driver.screenshot("application-error")
-    first, second = box.text.split("\n")
+    first, second, path = box.text.split("\n")
     assert re.fullmatch(r"Exception EInOutError in module Setup\.exe at [0-9A-F]{8}\.", first)
     assert second == "File not found."
+    assert path.lower() == "c:\\spine\\dist-novolume\\glyphwor.001"
     assert box.owner == 0
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1

@@ -245,26 +245,27 @@ def truncate_without_checksums(dist):
     dist.volume(2).write_bytes(data[:len(data) // 2])
 
 
-# How the distribution is damaged, the report's second line, and whether the archive was begun.
+# How the distribution is damaged, the report's second line, and the file it names on a line of its own
+# (None: the message says it all).
 ERROR_CASES = {
-    "missing first volume": (lambda d: d.volume(1).unlink(), r"File not found\.", False),
+    "missing first volume": (lambda d: d.volume(1).unlink(), r"File not found\.", "Glyphwor.001"),
     "damaged first volume": (lambda d: flip_byte(d, 1),
-                             r"The file Glyphwor\.001 is damaged or belongs to another distribution\.", True),
+                             r"The file Glyphwor\.001 is damaged or belongs to another distribution\.", None),
     "unsafe name": (lambda d: rename_entry(d.unix / "Setup.exe", "README", "..\\RME"),
-                    r'The file catalogue of the setup program is damaged: "\.\.\\RME" holds a folder separator.*',
-                    False),
+                    r'The file catalogue of the setup program is damaged: entry 6: "\.\.\\RME" holds a folder separator.*',
+                    None),
     "decoded stream damaged": (lambda d: corrupt_decoded_checksum(d.unix / "Setup.exe"),
                                r"The decoded product files are damaged: the archive Glyphwor\._TB does not hold "
-                               r"the packed data\.", False),
+                               r"the packed data\.", None),
     "archive ends early": (truncate_without_checksums,
                            r"Read beyond end of file: the archive Glyphwor\._TB ends before the product "
-                           r"files are complete\.", True),
+                           r"files are complete\.", None),
 }
 
 
 @pytest.mark.parametrize("case", sorted(ERROR_CASES))
 def test_a_broken_distribution_ends_with_the_error_report(wine_env, driver, case):
-    damage, second_line, archive_begun = ERROR_CASES[case]
+    damage, second_line, named_file = ERROR_CASES[case]
     folder = "C:\\stages\\broken-" + re.sub(r"\W", "-", case)
     dist = pack(wine_env, folder)
     damage(dist)
@@ -272,15 +273,14 @@ def test_a_broken_distribution_ends_with_the_error_report(wine_env, driver, case
     proc = start_to_stages(wine_env, driver, dist, dest)
     box = driver.wait_message_box(caption="Application Error", timeout=60)
     driver.screenshot("application-error")
-    first, second = box.text.split("\n")
+    first, second, *detail = box.text.split("\n")
     assert re.fullmatch(r"Exception EInOutError in module Setup\.exe at [0-9A-F]{8}\.", first)
     assert re.fullmatch(second_line, second), second
+    assert detail == ([dist.folder + "\\" + named_file] if named_file else []), detail
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
-    files = dest_files(wine_env, dest)
-    assert (ARCHIVE in files) == archive_begun
-    # The report ends the program without clean-up: what the stages had written stays.
-    assert (MAIN_EXE in files) == (case in ("archive ends early", "decoded stream damaged"))
+    # Before the report ends the program, what the stages had written is taken back.
+    assert dest_files(wine_env, dest) == {}
 
 
 @pytest.fixture

@@ -27,6 +27,29 @@ block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
 record = bytes([8]) + b"SETUP.EX" + bytes(11) + struct.pack("<ii", 0x40, 0x10)
 open(sys.argv[1], "wb").write(bytes(64) + block + record + bytes([1]) + struct.pack("<i", 0x50))
 PY
+# Version 2 of the block, which covers the catalogue, and a configuration block in the "image".
+python3 - "$corpus/seed-with-checksums-v2" <<'PY'
+import struct, sys, zlib
+record = bytes([8]) + b"SETUP.EX" + bytes(11) + struct.pack("<ii", 0x40, 0x10)
+trailer = record + bytes([1]) + struct.pack("<i", 0x50)
+body = b"GWSUMS02" + bytes([1]) + struct.pack("<IIIII", 100, 0x12345678, zlib.crc32(trailer), 0x50, 0x9ABCDEF0)
+block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
+image = b"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=00002795000;".ljust(96, b"\0")
+open(sys.argv[1], "wb").write(image + block + trailer)
+PY
+# A signed file: PE headers whose security directory names a certificate table after the
+# trailer (the catalogue ends where the table begins).
+python3 - "$corpus/seed-signed" <<'PY'
+import struct, sys
+head = bytearray(0x200)
+head[0:2] = b"MZ"; struct.pack_into("<I", head, 0x3C, 0x40); head[0x40:0x44] = b"PE\0\0"
+struct.pack_into("<H", head, 0x44 + 16, 224); struct.pack_into("<H", head, 0x58, 0x10B)
+struct.pack_into("<I", head, 0x58 + 92, 16)
+record = bytes([8]) + b"SETUP.EX" + bytes(11) + struct.pack("<ii", 0x200, 0x10)
+body = bytes(head) + bytes(7) + record + bytes([1]) + struct.pack("<i", 0x210)
+struct.pack_into("<II", head, 0x58 + 96 + 32, len(body), 16)
+open(sys.argv[1], "wb").write(bytes(head) + body[0x200:] + struct.pack("<IHH", 16, 0x200, 2) + bytes(8))
+PY
 
 cd "$build"
 # The fuzzer's running commentary goes to a log; a failure shows its end.

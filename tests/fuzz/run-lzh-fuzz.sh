@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the codec's fuzzers with clang (ASan + UBSan + libFuzzer) and runs each for SECONDS.
+# Builds the codec's fuzzers with clang (ASan + UBSan + libFuzzer) and runs each for SECONDS:
+# the decoder alone, pack/unpack round trips, and the fast decoder against the reference one.
 # Usage: tests/fuzz/run-lzh-fuzz.sh [SECONDS]   (default 20)
 set -euo pipefail
 
@@ -9,17 +10,22 @@ build="$root/build/fuzz"
 
 cmake -S "$root" -B "$build" -G Ninja -DGLYPHWORK_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target lzh_fuzz_decode lzh_fuzz_round_trip -j2
+cmake --build "$build" --target lzh_fuzz_decode lzh_fuzz_round_trip lzh_fuzz_compare -j2
 
 bin="$build/tests/fuzz/lzh"
 work="$build/lzh-corpus"
-mkdir -p "$work/decode" "$work/round_trip"
+mkdir -p "$work/decode" "$work/round_trip" "$work/compare"
 
 # Seeds: small streams with their byte counts, and a few plain inputs to pack.
 printf '\x01\x00\x00\xe6\x80' >"$work/decode/seed-letter-a"
 printf '\x08\x00\x00\xf6\xc8\x00\x00' >"$work/decode/seed-eight-a"
 printf '\x14\x00\x05' >"$work/decode/seed-empty-source"
 printf 'the setup program of the product' >"$work/round_trip/seed-text"
+# Compare seeds: total, read and write size selectors, cancel, empty/throw requests, stream.
+printf '\x08\x00\x07\x05\x00\x00\xf6\xc8\x00\x00' >"$work/compare/seed-eight-a"
+printf '\x00\x10\x03\x02\x02\x21' >"$work/compare/seed-empty-source"
+head -c 2000 "$root/src/lzh/lzh_tree.h" | sed '1s/^/\x40\x1f\x07\x05\x00\x00/' >"$work/compare/seed-text-as-stream"
+{ printf '\x00\x00\x07\x05\x80\x00'; cat "$root"/src/lzh/*.h "$root"/src/lzh/*.cpp | head -c 60000; } >"$work/compare/seed-packed-text"
 head -c 3000 "$root/src/lzh/lzh_tree.h" >"$work/round_trip/seed-source"
 
 status=0
@@ -36,4 +42,5 @@ run() {
 }
 run lzh_fuzz_decode "$work/decode" 4096
 run lzh_fuzz_round_trip "$work/round_trip" 65536
+run lzh_fuzz_compare "$work/compare" 65536
 exit "$status"

@@ -1,13 +1,19 @@
-// Feeds arbitrary file contents to the catalogue and checksum block readers and their checks. Whatever decodes must
-// encode back to the same trailer bytes and decode again to the same catalogue.
+// Feeds arbitrary file contents to the catalogue and checksum block readers and their checks, and to the reader
+// of the setup program's configuration block. Whatever decodes must encode back to the same bytes and decode again
+// to the same values.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "catalog/catalog_checks.h"
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
+#include "catalog/crc32.h"
+#include "catalog/setup_config_block.h"
+#include "catalog/trailer_end.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -16,9 +22,42 @@ void Require(bool Condition) {
     if (!Condition) std::abort();
 }
 
+// A configuration block that is found must read back the values it is patched with.
+void CheckConfigBlock(const uint8_t* Data, size_t Size) {
+    const std::optional<size_t> at = FindSetupConfigBlock(Data, Size);
+    if (!at) return;
+    Require(*at + SetupConfigTextLength <= Size);
+    const std::optional<TSetupConfigValues> values = ParseSetupConfigText(reinterpret_cast<const char*>(Data + *at));
+    Require(values.has_value());
+    std::vector<uint8_t> copy(Data, Data + Size);
+    PatchSetupConfigBlock(copy.data(), *at, *values);
+    Require(std::memcmp(copy.data() + *at, MakeSetupConfigText(values->DiskCount, values->AssemblyTotalBytes).Text,
+                        SetupConfigTextLength) == 0);
+    Require(FindSetupConfigBlock(copy.data(), copy.size()) == at);
+}
+
+// Where the trailer ends: inside the file, and a table that is accepted is the file's last,
+// aligned part; the answer from the first TrailerEndHeaderSpan bytes never contradicts the whole file's.
+void CheckTrailerEnd(const uint8_t* Data, size_t Size) {
+    const TTrailerEnd end = FindTrailerEnd(Data, Size, Size);
+    if (!end.Problem.empty()) return;
+    Require(end.End <= Size);
+    if (end.Signed) {
+        Require(end.TableAt == end.End && end.End % CertificateTableAlignment == 0);
+        Require(end.TableAt + end.TableSize == Size && end.TableSize >= 8);
+        Require(end.DirectoryAt + 8 <= Size);
+    } else {
+        Require(end.End == Size);
+    }
+    const TTrailerEnd head = FindTrailerEnd(Data, Size < TrailerEndHeaderSpan ? Size : TrailerEndHeaderSpan, Size);
+    Require(!head.Problem.empty() || (head.End == end.End && head.Signed == end.Signed));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    CheckConfigBlock(Data, Size);
+    CheckTrailerEnd(Data, Size);
     TCatalogTrailer trailer;
     try {
         trailer = DecodeCatalogTrailer(Data, Size);
@@ -41,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const std::vector<uint8_t> block = EncodeChecksumBlock(sums.Checksums);
         Require(sums.Start + block.size() == start);
         Require(std::memcmp(Data + sums.Start, block.data(), block.size()) == 0);
+        // The catalogue's checksum is compared only by a block that covers it.
+        const uint32_t crc = Crc32(Data + start, Size - start);
+        Require(CatalogChecksumProblem(sums.Checksums, crc).empty() ==
+                (!sums.Checksums.CoversCatalog || sums.Checksums.CatalogCrc == crc));
     }
 
     // Filler bytes are dropped, so compare the re-encoded trailer field by field.

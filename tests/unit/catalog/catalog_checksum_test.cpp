@@ -34,13 +34,16 @@ TEST(Crc32, PiecesGiveTheSameResultAsTheWhole) {
 TDistributionChecksums TwoVolumes() {
     TDistributionChecksums sums;
     sums.Volumes = {{1457664, 0x11223344u}, {5, 0xCAFEBABEu}};
+    sums.CatalogCrc = 0x0F1E2D3Cu;
     sums.DecodedLength = 4168029;
     sums.DecodedCrc = 0x89ABCDEFu;
     return sums;
 }
 
-TEST(ChecksumBlock, EncodesTheDocumentedLayout) {
+// Version 1, which older packers wrote and every reader still takes.
+TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion1) {
     TDistributionChecksums sums;
+    sums.CoversCatalog = false;
     sums.Volumes = {{0x01020304u, 0xA1A2A3A4u}};
     sums.DecodedLength = 0x0B0C0D0Eu;
     sums.DecodedCrc = 0xB1B2B3B4u;
@@ -59,6 +62,45 @@ TEST(ChecksumBlock, EncodesTheDocumentedLayout) {
     EXPECT_EQ(block[25] | block[26] << 8 | block[27] << 16 | uint32_t(block[28]) << 24, own);
     EXPECT_EQ(block[29], 33);                    // block length, last four bytes
     EXPECT_EQ(block[30] | block[31] | block[32], 0);
+    const TDistributionChecksums read = DecodeChecksumBlock(block.data(), block.size());
+    EXPECT_EQ(read, sums);
+    EXPECT_FALSE(read.CoversCatalog);
+}
+
+TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion2) {
+    TDistributionChecksums sums;
+    sums.Volumes = {{0x01020304u, 0xA1A2A3A4u}};
+    sums.CatalogCrc = 0xC1C2C3C4u;
+    sums.DecodedLength = 0x0B0C0D0Eu;
+    sums.DecodedCrc = 0xB1B2B3B4u;
+    const std::vector<uint8_t> block = EncodeChecksumBlock(sums);
+    ASSERT_EQ(block.size(), 37u);
+    const uint8_t expectedStart[] = {
+        'G', 'W', 'S', 'U', 'M', 'S', '0', '2',  // magic
+        1,                                       // volume count
+        0x04, 0x03, 0x02, 0x01,                  // volume 1 size
+        0xA4, 0xA3, 0xA2, 0xA1,                  // volume 1 CRC-32
+        0xC4, 0xC3, 0xC2, 0xC1,                  // catalogue CRC-32
+        0x0E, 0x0D, 0x0C, 0x0B,                  // decoded length
+        0xB4, 0xB3, 0xB2, 0xB1,                  // decoded CRC-32
+    };
+    EXPECT_EQ(std::memcmp(block.data(), expectedStart, sizeof expectedStart), 0);
+    const uint32_t own = Crc32(block.data(), 29);
+    EXPECT_EQ(block[29] | block[30] << 8 | block[31] << 16 | uint32_t(block[32]) << 24, own);
+    EXPECT_EQ(block[33], 37);
+    EXPECT_EQ(block[34] | block[35] | block[36], 0);
+    EXPECT_EQ(DecodeChecksumBlock(block.data(), block.size()), sums);
+}
+
+TEST(ChecksumBlock, CatalogueChecksumIsComparedOnlyByVersion2) {
+    TDistributionChecksums sums = TwoVolumes();
+    sums.CatalogCrc = 0x12345678u;
+    EXPECT_EQ(CatalogChecksumProblem(sums, 0x12345678u), "");
+    EXPECT_EQ(CatalogChecksumProblem(sums, 0x12345679u),
+              "the catalogue's CRC-32 is 0x12345679, but the checksum block records 0x12345678; "
+              "the catalogue was changed after packing");
+    sums.CoversCatalog = false;
+    EXPECT_EQ(CatalogChecksumProblem(sums, 0x12345679u), "");
 }
 
 TEST(ChecksumBlock, RoundTrips) {
@@ -95,13 +137,18 @@ std::vector<uint8_t> FileWith(const std::vector<uint8_t>& Block, size_t& Records
     return file;
 }
 
-TEST(ChecksumBlockSearch, FindsTheBlockInFrontOfTheRecords) {
-    size_t recordsStart = 0;
-    const std::vector<uint8_t> file = FileWith(EncodeChecksumBlock(TwoVolumes()), recordsStart);
-    const TChecksumBlockSearch search = FindChecksumBlock(file.data(), recordsStart);
-    ASSERT_EQ(search.Kind, TChecksumBlockSearch::TKind::Found) << search.Problem;
-    EXPECT_EQ(search.Start, 300u);
-    EXPECT_EQ(search.Checksums, TwoVolumes());
+TEST(ChecksumBlockSearch, FindsTheBlockOfEitherVersionInFrontOfTheRecords) {
+    for (const bool coversCatalog : {true, false}) {
+        TDistributionChecksums sums = TwoVolumes();
+        sums.CoversCatalog = coversCatalog;
+        if (!coversCatalog) sums.CatalogCrc = 0;  // version 1 has no place for it
+        size_t recordsStart = 0;
+        const std::vector<uint8_t> file = FileWith(EncodeChecksumBlock(sums), recordsStart);
+        const TChecksumBlockSearch search = FindChecksumBlock(file.data(), recordsStart);
+        ASSERT_EQ(search.Kind, TChecksumBlockSearch::TKind::Found) << search.Problem;
+        EXPECT_EQ(search.Start, 300u);
+        EXPECT_EQ(search.Checksums, sums);
+    }
 }
 
 TEST(ChecksumBlockSearch, FileWithoutBlockReportsAbsent) {

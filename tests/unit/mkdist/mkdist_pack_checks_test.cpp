@@ -17,7 +17,7 @@ public:
         Add("Main.Exe", RandomBytes(3000, 11));
         Add("UnInstal.Exe", TextBytes(2000, 12));
         Add("Data.Bin", RandomBytes(4000, 13));
-        WriteFile(Scratch / "SETUP.EXE", FakeSetupImage(std::nullopt));
+        WriteFile(Scratch / "SETUP.EXE", FakeSetupImage());
     }
 
     void Add(const std::string& Name, const std::vector<uint8_t>& Bytes) {
@@ -74,9 +74,12 @@ const TRefusalCase RefusalCases[] = {
      },
      "Folder: not a regular file"},
     {"main executable only", [](MkdistPackChecks& t) { t.Names.resize(1); }, "at least one more file"},
-    {"same name twice", [](MkdistPackChecks& t) { t.Names.push_back("data.bin"); }, "data.bin: given twice"},
+    {"same name twice", [](MkdistPackChecks& t) { t.Add("data.bin", {1}); },
+     "entry 3 (\"data.bin\") has the same name as entry 2"},
     {"entry named like the main executable", [](MkdistPackChecks& t) { t.Add("GLYPHWORK.EXE", {1}); },
-     "would overwrite it"},
+     "has the main executable's name Glyphwork.Exe"},
+    {"device name with an extension and a blank", [](MkdistPackChecks& t) { t.Names.push_back("AUX .txt"); },
+     "names a Windows device"},
     {"empty main executable", [](MkdistPackChecks& t) { WriteFile(t.Scratch / "product/Main.Exe", {}); },
      "the main executable is empty"},
     {"setup program missing", [](MkdistPackChecks& t) { fs::remove(t.Scratch / "SETUP.EXE"); },
@@ -99,9 +102,12 @@ const TRefusalCase RefusalCases[] = {
          t.Names.push_back("Huge.Dat");
      },
      "add up to 2147483648 bytes; the decoded stream must stay below 2 GiB"},
-    {"more volumes than the setup program's DiskCount",
-     [](MkdistPackChecks& t) { WriteFile(t.Scratch / "SETUP.EXE", FakeSetupImage(ConfigMarker(1, 5000))); },
-     "SETUP.EXE was built with DiskCount=1, AssemblyTotalBytes=5000 and copies only 1 volume(s)"},
+    {"setup program without the configuration block",
+     [](MkdistPackChecks& t) { WriteFile(t.Scratch / "SETUP.EXE", FakeSetupImage(std::nullopt)); },
+     "SETUP.EXE: no GWSETUP-CONFIG block found"},
+    {"more than four volumes",
+     [](MkdistPackChecks& t) { t.Add("More.Bin", RandomBytes(20000, 14)); },
+     "volumes of 5000 bytes, but the setup program copies at most 4"},
 };
 
 void PrintTo(const TRefusalCase& Case, std::ostream* Out) { *Out << Case.What; }
@@ -133,32 +139,31 @@ TEST_F(MkdistPackChecks, TwoHundredFiftyFiveEntriesAreAccepted) {
     EXPECT_EQ(RunTool({"verify", Scratch / "dist"}).ExitCode, 0);
 }
 
-TEST_F(MkdistPackChecks, MismatchedConfigurationPrintsTheExactBuildSettings) {
-    WriteFile(Scratch / "SETUP.EXE", FakeSetupImage(ConfigMarker(2, 2795000)));
-    const TRunResult run = Pack();
-    ASSERT_EQ(run.ExitCode, 0) << run.All();
-    const uint64_t archive = FileSize(Scratch / "dist/Glyphwor.001");
-    EXPECT_NE(run.Err.find("built with DiskCount=2, AssemblyTotalBytes=2795000"), std::string::npos) << run.All();
-    EXPECT_NE(run.Err.find("-DGLYPHWORK_DISK_COUNT=1 -DGLYPHWORK_ASSEMBLY_TOTAL_BYTES=" + std::to_string(archive) + " "),
-              std::string::npos)
-        << run.All();
-
-    // Built with the printed values, the same product packs without a word about it.
-    WriteFile(Scratch / "SETUP.EXE", FakeSetupImage(ConfigMarker(1, int64_t(archive))));
-    const TRunResult matching = Pack();
-    ASSERT_EQ(matching.ExitCode, 0) << matching.All();
-    EXPECT_EQ(matching.Err, "") << matching.All();
-    EXPECT_EQ(RunTool({"verify", Scratch / "dist"}).Err, "");
-}
-
-TEST_F(MkdistPackChecks, MissingMarkerIsAWarning) {
-    WriteFile(Scratch / "SETUP.EXE", FakeSetupImage(std::nullopt));
-    const TRunResult run = Pack();
-    EXPECT_EQ(run.ExitCode, 0) << run.All();
-    EXPECT_NE(run.Err.find("warning: " + (Scratch / "SETUP.EXE") + ": no GWSETUP-CONFIG marker found"),
-              std::string::npos)
-        << run.All();
-    EXPECT_NE(run.Err.find("-DGLYPHWORK_DISK_COUNT=1 -DGLYPHWORK_ASSEMBLY_TOTAL_BYTES="), std::string::npos);
+// Whatever the setup program was built with, its copy in the distribution holds the disk count
+// and the archive size of this distribution; the given executable stays as it was.
+TEST_F(MkdistPackChecks, PackWritesTheDiskCountAndArchiveSizeIntoTheSetupCopy) {
+    const std::vector<uint8_t> original = FakeSetupImage(ConfigMarker(2, 2795000));
+    WriteFile(Scratch / "SETUP.EXE", original);
+    for (const auto& [diskSize, volumes] : {std::pair<const char*, int>{"1457664", 1}, {"3000", 3}}) {
+        const TRunResult run = Pack(diskSize);
+        ASSERT_EQ(run.ExitCode, 0) << run.All();
+        EXPECT_EQ(run.Err, "") << run.All();
+        uint64_t archive = 0;
+        for (int i = 1; i <= volumes; ++i) archive += FileSize(Scratch / ("dist/Glyphwor.00" + std::to_string(i)));
+        EXPECT_FALSE(fs::exists(Scratch / ("dist/Glyphwor.00" + std::to_string(volumes + 1))));
+        const std::vector<uint8_t> packed = ReadFile(Scratch / "dist/SETUP.EXE");
+        const std::string expected = ConfigMarker(volumes, int32_t(archive));
+        EXPECT_NE(std::string(packed.begin(), packed.end()).find(expected), std::string::npos) << expected;
+        EXPECT_EQ(ReadFile(Scratch / "SETUP.EXE"), original);
+        const TRunResult list = RunTool({"list", Scratch / "dist/SETUP.EXE"});
+        EXPECT_NE(list.Out.find("configuration: DiskCount=" + std::to_string(volumes) +
+                                ", AssemblyTotalBytes=" + std::to_string(archive) + "\n"),
+                  std::string::npos)
+            << list.Out;
+        const TRunResult verify = RunTool({"verify", Scratch / "dist"});
+        EXPECT_EQ(verify.ExitCode, 0) << verify.All();
+        EXPECT_EQ(verify.Err, "") << verify.All();
+    }
 }
 
 TEST_F(MkdistPackChecks, WarnsWhenNoEntryIsTheUninstaller) {

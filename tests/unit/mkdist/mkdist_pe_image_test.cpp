@@ -53,13 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
                        Put32(b, 0x400 + 180, 40);   // string table of 40 bytes, its size included
                    },
                    0x400 + 180 + 40},
-        TImageCase{"certificate after the sections",
+        // The signature's table comes after the catalogue; it is not part of the image.
+        TImageCase{"certificate after the sections is not part of the image",
                    [](std::vector<uint8_t>& b) {
-                       Put32(b, Optional + 96 + 4 * 8, 0x400);      // certificate table: file offset
+                       Put32(b, Optional + 96 + 4 * 8, 0x480);      // certificate table: file offset
                        Put32(b, Optional + 96 + 4 * 8 + 4, 0x80);   // and size
-                       b.resize(0x480 + 61);
+                       b.resize(0x500);
                    },
-                   0x480}),
+                   0x400}),
     [](const ::testing::TestParamInfo<TImageCase>& info) {
         std::string name = info.param.What;
         for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';

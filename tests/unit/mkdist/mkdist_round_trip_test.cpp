@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "catalog/checksum_block.h"
+#include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
 
 namespace {
@@ -18,8 +19,7 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(Scratch / "product");
         for (const TProductFile& file : Files) WriteFile(Scratch / ("product/" + file.Name), file.Bytes);
-        // Without the configuration marker: the volume count varies with the disk size here.
-        WriteFile(Scratch / "SETUP.EXE", FakeSetupImage(std::nullopt));
+        WriteFile(Scratch / "SETUP.EXE", FakeSetupImage());
     }
 
     std::vector<std::string> PackWords(const std::string& DiskSize) const {
@@ -51,8 +51,10 @@ TEST_F(MkdistRoundTrip, PacksIntoSeveralVolumesAndUnpacksByteIdentical) {
     for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 12000u);
     EXPECT_GT(sizes.back(), 0u);
     EXPECT_LE(sizes.back(), 12000u);
-    EXPECT_EQ(FileSize(Scratch / "dist/SETUP.EXE"), 1024u + ChecksumBlockSize(sizes.size()) + 5 * 28 + 5)
-        << "image, checksums, a trailer of 5 entries";
+    const size_t appended = ChecksumBlockSize(sizes.size()) + 5 * 28 + 5;
+    EXPECT_EQ(FileSize(Scratch / "dist/SETUP.EXE"), 1024u + TrailerAlignmentPadding(1024, appended) + appended)
+        << "image, padding to 8 bytes, checksums, a trailer of 5 entries";
+    EXPECT_EQ(FileSize(Scratch / "dist/SETUP.EXE") % 8, 0u);
 
     const TRunResult unpack = RunTool({"unpack", Scratch / "dist", Scratch / "out"});
     ASSERT_EQ(unpack.ExitCode, 0) << unpack.All();
@@ -108,7 +110,8 @@ TEST_F(MkdistRoundTrip, PackingAgainOverItsOwnOutputCutsTheEarlierCatalogue) {
     const TRunResult again = RunTool(words);
     ASSERT_EQ(again.ExitCode, 0) << again.All();
     EXPECT_NE(again.Err.find("cutting " + std::to_string(appended) + " bytes"), std::string::npos) << again.All();
-    EXPECT_EQ(FileSize(Scratch / "dist/SETUP.EXE"), 1024u + ChecksumBlockSize(1) + 4 * 28 + 5);
+    const size_t appendedAgain = ChecksumBlockSize(1) + 4 * 28 + 5;
+    EXPECT_EQ(FileSize(Scratch / "dist/SETUP.EXE"), 1024u + TrailerAlignmentPadding(1024, appendedAgain) + appendedAgain);
     EXPECT_FALSE(std::filesystem::exists(Scratch / "dist/Glyphwor.002")) << "stale volumes are removed";
     const TRunResult verify = RunTool({"verify", Scratch / "dist"});
     EXPECT_EQ(verify.ExitCode, 0) << verify.All();
@@ -156,6 +159,101 @@ TEST_F(MkdistRoundTrip, DecompressRefusesAStreamThatEndsEarly) {
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("half.lzh: the stream ends before 10000 bytes"), std::string::npos) << run.All();
     EXPECT_FALSE(std::filesystem::exists(Scratch / "back.bin"));
+}
+
+// A signed distribution given to pack again: its signature and its catalogue are cut off, the
+// security directory and the header checksum are cleared, and the new copy is sound.
+TEST_F(MkdistRoundTrip, PackingASignedSetupProgramRemovesItsSignature) {
+    ASSERT_EQ(RunTool(PackWords("40000")).ExitCode, 0);
+    std::vector<uint8_t> signedSetup = ReadFile(Scratch / "dist/SETUP.EXE");
+    ASSERT_EQ(signedSetup.size() % 8, 0u);
+    constexpr size_t Security = 0x44 + 20 + 96 + 4 * 8;  // PE32 optional header's data directory 4
+    constexpr size_t Checksum = 0x44 + 20 + 64;
+    const uint32_t tableAt = uint32_t(signedSetup.size());
+    for (int i = 0; i < 4; ++i) {
+        signedSetup[Security + i] = uint8_t(tableAt >> (8 * i));
+        signedSetup[Security + 4 + i] = uint8_t(48 >> (8 * i));
+        signedSetup[Checksum + i] = 0x11;
+    }
+    signedSetup.resize(signedSetup.size() + 48, 0x30);
+    std::filesystem::create_directories(Scratch / "signed");
+    const std::string signedPath = Scratch / "signed/SETUP.EXE";
+    WriteFile(signedPath, signedSetup);
+    // mkdist reads the catalogue in front of the table.
+    const TRunResult list = RunTool({"list", signedPath});
+    EXPECT_EQ(list.ExitCode, 0) << list.All();
+    EXPECT_NE(list.Out.find("signed: a certificate table of 48 bytes"), std::string::npos) << list.All();
+    EXPECT_EQ(list.Err.find("warning"), std::string::npos) << list.All();
+
+    std::vector<std::string> words = PackWords("40000");
+    words[2] = signedPath;
+    const TRunResult again = RunTool(words);
+    ASSERT_EQ(again.ExitCode, 0) << again.All();
+    EXPECT_NE(again.Err.find("removing the signature of"), std::string::npos) << again.All();
+    const std::vector<uint8_t> repacked = ReadFile(Scratch / "dist/SETUP.EXE");
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(repacked[Security + i], 0) << i;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(repacked[Checksum + i], 0) << i;
+    const TTrailerEnd end = FindTrailerEnd(repacked.data(), repacked.size(), repacked.size());
+    EXPECT_FALSE(end.Signed);
+    const TRunResult verify = RunTool({"verify", Scratch / "dist"});
+    EXPECT_EQ(verify.ExitCode, 0) << verify.All();
+
+    // A table that points past the file is no signature anyone could have made: refused.
+    signedSetup.resize(signedSetup.size() - 8);
+    WriteFile(signedPath, signedSetup);
+    const TRunResult refused = RunTool(words);
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("reaches past the end of the file"), std::string::npos) << refused.All();
+}
+
+// A setup program packed without the alignment (as an earlier mkdist did) and signed afterwards:
+// the signer's zero padding lies between the trailer and the table, the catalogue read in front
+// of the table is wrong, and verify says what to do.
+TEST_F(MkdistRoundTrip, ASignatureAfterAnUnalignedTrailerIsRefusedWithAHint) {
+    ASSERT_EQ(RunTool(PackWords("40000")).ExitCode, 0);
+    std::vector<uint8_t> setup = ReadFile(Scratch / "dist/SETUP.EXE");
+    ASSERT_EQ(setup.size() % 8, 0u);
+    // Without pack's padding in front, and with the signer's behind.
+    size_t front = 0;
+    while (setup[1024 + front] == 0) ++front;
+    ASSERT_GT(front, 0u);
+    setup.erase(setup.begin() + 1024, setup.begin() + long(1024 + front));
+    setup.resize(setup.size() + front, 0);
+    constexpr size_t Security = 0x44 + 20 + 96 + 4 * 8;
+    const uint32_t tableAt = uint32_t(setup.size());
+    for (int i = 0; i < 4; ++i) {
+        setup[Security + i] = uint8_t(tableAt >> (8 * i));
+        setup[Security + 4 + i] = uint8_t(32 >> (8 * i));
+    }
+    setup.resize(setup.size() + 32, 0x30);
+    WriteFile(Scratch / "dist/SETUP.EXE", setup);
+    const TRunResult verify = RunTool({"verify", "--setup", "SETUP.EXE", Scratch / "dist"});
+    EXPECT_EQ(verify.ExitCode, 1);
+    EXPECT_NE(verify.Err.find("pack it again with this mkdist, then sign it"), std::string::npos) << verify.All();
+}
+
+// osslsigncode refuses (here: a certificate that is no certificate): nothing of the pack is put
+// in place, and the output folder the pack made is gone again.
+TEST_F(MkdistRoundTrip, AFailedSigningWritesNothing) {
+    WriteFile(Scratch / "cert.pem", TextBytes(300, 7));
+    WriteFile(Scratch / "key.pem", TextBytes(300, 8));
+    std::vector<std::string> words = PackWords("40000");
+    words.insert(words.begin() + 1, {"--sign-cert", Scratch / "cert.pem", "--sign-key", Scratch / "key.pem"});
+    const TRunResult run = RunTool(words);
+    EXPECT_EQ(run.ExitCode, 1) << run.All();
+    EXPECT_NE(run.Err.find("osslsigncode could not sign"), std::string::npos) << run.All();
+    EXPECT_FALSE(std::filesystem::exists(Scratch / "dist")) << "no volume and no setup program";
+}
+
+TEST_F(MkdistRoundTrip, SigningNeedsTheCertificateAndTheKeyTogether) {
+    for (const char* option : {"--sign-cert", "--sign-key"}) {
+        std::vector<std::string> words = PackWords("40000");
+        words.insert(words.begin() + 1, {option, Scratch / "x.pem"});
+        const TRunResult run = RunTool(words);
+        EXPECT_EQ(run.ExitCode, 1) << option;
+        EXPECT_NE(run.Err.find("--sign-cert and --sign-key together"), std::string::npos) << run.All();
+        EXPECT_FALSE(std::filesystem::exists(Scratch / "dist")) << "nothing written";
+    }
 }
 
 }  // namespace

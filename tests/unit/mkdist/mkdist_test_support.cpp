@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "catalog/setup_config_block.h"
 #include "commands.h"
 
 namespace fs = std::filesystem;
@@ -103,9 +104,8 @@ std::vector<uint8_t> FakeSetupImage(const std::optional<std::string>& Marker) {
     return image;
 }
 
-std::string ConfigMarker(int64_t DiskCount, int64_t AssemblyTotalBytes) {
-    return "GWSETUP-CONFIG:DiskCount=" + std::to_string(DiskCount) +
-           ";AssemblyTotalBytes=" + std::to_string(AssemblyTotalBytes) + ";";
+std::string ConfigMarker(int32_t DiskCount, int32_t AssemblyTotalBytes) {
+    return MakeSetupConfigText(DiskCount, AssemblyTotalBytes).Text;
 }
 
 TRunResult RunTool(const std::vector<std::string>& Words) {

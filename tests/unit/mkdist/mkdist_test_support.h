@@ -32,9 +32,12 @@ std::vector<uint8_t> ReadFile(const std::string& Path);
 uint64_t FileSize(const std::string& Path);
 
 // A minimal 32-bit PE executable of 1024 bytes (headers, one data section). With a Marker,
-// the section holds that text, e.g. "GWSETUP-CONFIG:DiskCount=2;AssemblyTotalBytes=2795000;".
+// the section holds that text, e.g. ConfigMarker(2, 2795000).
 std::vector<uint8_t> FakeSetupImage(const std::optional<std::string>& Marker);
-std::string ConfigMarker(int64_t DiskCount, int64_t AssemblyTotalBytes);
+// The setup program's configuration block with these values.
+std::string ConfigMarker(int32_t DiskCount, int32_t AssemblyTotalBytes);
+// A fake setup program as the build makes it: with the block holding the build's defaults.
+inline std::vector<uint8_t> FakeSetupImage() { return FakeSetupImage(ConfigMarker(2, 2795000)); }
 
 struct TRunResult {
     int ExitCode = 0;

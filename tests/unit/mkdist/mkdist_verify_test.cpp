@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "catalog/checksum_block.h"
+#include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
 
 namespace {
@@ -14,7 +15,8 @@ namespace fs = std::filesystem;
 // Offsets in the packed SETUP.EXE: a 1024-byte image, the checksum block of 3 volumes (49 bytes),
 // then 5 records of 28 bytes, the count, the total.
 constexpr size_t ImageBytes = 1024;
-constexpr size_t SumsAt = ImageBytes;
+// pack pads the image to put the file's end on an 8-byte boundary (see catalog/trailer_end.h).
+constexpr size_t SumsAt = ImageBytes + TrailerAlignmentPadding(ImageBytes, ChecksumBlockSize(3) + 5 + 5 * 28);
 constexpr size_t RecordsAt = SumsAt + ChecksumBlockSize(3);
 constexpr size_t RecordBytes = 28;
 constexpr size_t CountAt = RecordsAt + 5 * RecordBytes;
@@ -90,16 +92,16 @@ const TDamageCase DamageCases[] = {
      [](const MkdistVerify& t) { WriteFile(t.Dist("Glyphwor.004"), {1, 2, 3}); },
      "copies only 3 of the 4 volumes"},
     {"count byte raised into the block", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt, 6); },
-     "no readable catalogue at its end"},
+     "bytes lie between the executable image and the catalogue; its count byte may be damaged"},
     {"count byte raised past the block",
      [](const MkdistVerify& t) {
-         // Seven records of zeros reach 7 bytes into the image.
+         // Seven records of zeros reach over the 2 bytes of padding and 1 byte into the image.
          std::vector<uint8_t> setup = ReadFile(t.Dist("SETUP.EXE"));
          std::fill(setup.begin() + long(CountAt - 7 * RecordBytes), setup.begin() + long(CountAt), 0);
          setup[CountAt] = 7;
          WriteFile(t.Dist("SETUP.EXE"), setup);
      },
-     "would start at byte 1017, inside the executable image, which ends at 1024"},
+     "would start at byte 1023, inside the executable image, which ends at 1024"},
     {"volume byte changed", [](const MkdistVerify& t) { t.Poke("Glyphwor.002", 100, 0x5A); },
      "Glyphwor.002: CRC-32 0x"},
     {"last volume one byte short",
@@ -117,7 +119,7 @@ const TDamageCase DamageCases[] = {
     {"count byte past the file", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt, 255); },
      "its records would start before the beginning of the file"},
     {"count byte lowered", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt, 4); },
-     "77 bytes lie between the executable image and the catalogue"},
+     "83 bytes lie between the executable image and the catalogue"},  // the padding's 2 included
     {"offset changed", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", RecordsAt + 2 * RecordBytes + 20, 0x99); },
      "entry 3 (\"Empty.Dat\") starts at"},
     {"total changed", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt + 1, 0x99); },
@@ -173,7 +175,7 @@ TEST_F(MkdistVerify, UnpackRefusesACutVolumeInsteadOfWritingGarbage) {
     CutTo("Glyphwor.003", 10);
     const TRunResult run = RunTool({"unpack", Scratch / "dist", Scratch / "out"});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("a volume is missing or cut short"), std::string::npos) << run.All();
+    EXPECT_NE(run.Err.find("Glyphwor.003: 10 bytes, but the checksum block records"), std::string::npos) << run.All();
     EXPECT_FALSE(fs::exists(Scratch / "out"));
 }
 

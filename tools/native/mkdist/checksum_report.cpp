@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "catalog/crc32.h"
+#include "file_access.h"
 
 std::string HexCrc(uint32_t Crc) {
     char text[16];
@@ -17,14 +17,13 @@ std::vector<std::string> VolumeChecksumProblems(const TDistributionChecksums& Su
                            " volume(s), but there are " + std::to_string(Volumes.Paths.size()));
     }
     for (size_t i = 0; i < Sums.Volumes.size() && i < Volumes.Paths.size(); ++i) {
-        const std::vector<uint8_t>& bytes = Volumes.Contents[i];
         const TVolumeChecksum& recorded = Sums.Volumes[i];
-        if (bytes.size() != recorded.Size) {
-            problems.push_back(Volumes.Paths[i] + ": " + std::to_string(bytes.size()) + " bytes, but the checksum block records " +
-                               std::to_string(recorded.Size));
+        if (Volumes.Sizes[i] != recorded.Size) {
+            problems.push_back(Volumes.Paths[i] + ": " + std::to_string(Volumes.Sizes[i]) +
+                               " bytes, but the checksum block records " + std::to_string(recorded.Size));
             continue;
         }
-        const uint32_t crc = Crc32(bytes.data(), bytes.size());
+        const uint32_t crc = FileCrc32(Volumes.Paths[i]).Crc;
         if (crc != recorded.Crc) {
             problems.push_back(Volumes.Paths[i] + ": CRC-32 " + HexCrc(crc) + ", but the checksum block records " +
                                HexCrc(recorded.Crc) + "; the volume is damaged or out of order");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "catalog/catalog_layout.h"
+#include "catalog/crc32.h"
 #include "distribution_names.h"
 #include "file_access.h"
 #include "pe_image_end.h"
@@ -15,8 +16,8 @@ namespace {
 
 // The number of a "Glyphwor.NNN" name, or 0 for any other name.
 int VolumeNumberOf(const std::string& Name) {
-    const std::string base = UpperCase(VolumeBaseName) + ".";
-    if (Name.size() != base.size() + 3 || UpperCase(Name.substr(0, base.size())) != base) return 0;
+    const std::string base = UpperCaseAscii(VolumeBaseName) + ".";
+    if (Name.size() != base.size() + 3 || UpperCaseAscii(Name.substr(0, base.size())) != base) return 0;
     int number = 0;
     for (size_t i = base.size(); i < Name.size(); ++i) {
         if (Name[i] < '0' || Name[i] > '9') return 0;
@@ -37,8 +38,23 @@ std::vector<std::string> RegularFileNamesIn(const std::string& Folder) {
     return names;
 }
 
+// Pack puts fewer than 8 zero bytes between the image and what it appends, so that the file
+// (and so the trailer's end) lies on an 8-byte boundary: see catalog/trailer_end.h.
+bool AlignmentPadding(const std::vector<uint8_t>& Bytes, size_t From, size_t To) {
+    if (To - From >= CertificateTableAlignment) return false;
+    for (size_t i = From; i < To; ++i)
+        if (Bytes[i] != 0) return false;
+    return true;
+}
+
+// Said beside the problems of a signed file: one packed by an earlier mkdist, which did not align
+// it, and signed afterwards has the signer's padding behind its trailer.
+const char* const SignedAfterOldPack =
+    "the catalogue is read in front of the signature; a setup program signed after packing must come from a "
+    "mkdist pack that aligns it to 8 bytes: pack it again with this mkdist, then sign it";
+
 bool HasExeExtension(const std::string& Name) {
-    return Name.size() > 4 && UpperCase(Name.substr(Name.size() - 4)) == ".EXE";
+    return Name.size() > 4 && UpperCaseAscii(Name.substr(Name.size() - 4)) == ".EXE";
 }
 
 }  // namespace
@@ -47,12 +63,16 @@ TSetupFile ReadSetupFile(const std::string& Path) {
     TSetupFile setup;
     setup.Path = Path;
     setup.Bytes = ReadWholeFile(Path);
+    setup.Trailer = FindTrailerEnd(setup.Bytes.data(), setup.Bytes.size(), setup.Bytes.size());
+    if (!setup.Trailer.Problem.empty()) throw Exception(Path + ": " + setup.Trailer.Problem);
+    const size_t end = size_t(setup.Trailer.End);
     try {
-        setup.Catalog = DecodeCatalogTrailer(setup.Bytes.data(), setup.Bytes.size());
+        setup.Catalog = DecodeCatalogTrailer(setup.Bytes.data(), end);
     } catch (const Exception& error) {
-        throw Exception(Path + ": no readable catalogue at its end: " + error.Message());
+        throw Exception(Path + ": no readable catalogue at its end: " + error.Message() +
+                        (setup.Trailer.Signed ? std::string("; ") + SignedAfterOldPack : std::string()));
     }
-    setup.TrailerStart = CatalogTrailerStart(setup.Catalog, setup.Bytes.size());
+    setup.TrailerStart = CatalogTrailerStart(setup.Catalog, end);
     setup.Checksums = FindChecksumBlock(setup.Bytes.data(), setup.TrailerStart);
     return setup;
 }
@@ -65,7 +85,7 @@ std::vector<std::string> SetupFileProblems(const TSetupFile& Setup) {
         if (appended < imageEnd) {
             problems.push_back("the catalogue would start at byte " + std::to_string(appended) +
                                ", inside the executable image, which ends at " + std::to_string(imageEnd));
-        } else if (appended > imageEnd) {
+        } else if (appended > imageEnd && !AlignmentPadding(Setup.Bytes, imageEnd, appended)) {
             // pack puts its blocks right after the image; a gap means a damaged count byte.
             problems.push_back(std::to_string(appended - imageEnd) +
                                " bytes lie between the executable image and the catalogue; its count byte "
@@ -76,6 +96,13 @@ std::vector<std::string> SetupFileProblems(const TSetupFile& Setup) {
     }
     if (Setup.Checksums.Kind == TChecksumBlockSearch::TKind::Damaged) problems.push_back(Setup.Checksums.Problem);
     for (const std::string& problem : CatalogLayoutProblems(Setup.Catalog)) problems.push_back(problem);
+    if (Setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found) {
+        const uint8_t* trailer = Setup.Bytes.data() + Setup.TrailerStart;
+        const std::string problem = CatalogChecksumProblem(
+            Setup.Checksums.Checksums, Crc32(trailer, size_t(Setup.Trailer.End) - Setup.TrailerStart));
+        if (!problem.empty()) problems.push_back(problem);
+    }
+    if (!problems.empty() && Setup.Trailer.Signed) problems.push_back(SignedAfterOldPack);
     return problems;
 }
 
@@ -133,9 +160,8 @@ TVolumeSet ReadVolumes(const std::string& Folder) {
             }
         }
         volumes.Paths.push_back(path);
-        volumes.Contents.push_back(ReadWholeFile(path));
-        volumes.Archive.insert(volumes.Archive.end(), volumes.Contents.back().begin(),
-                               volumes.Contents.back().end());
+        volumes.Sizes.push_back(RegularFileSize(path));
+        volumes.TotalBytes += volumes.Sizes.back();
     }
     return volumes;
 }

@@ -9,11 +9,13 @@
 
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
+#include "catalog/trailer_end.h"
 
 struct TSetupFile {
     std::string Path;
     std::vector<uint8_t> Bytes;
     TCatalogTrailer Catalog;
+    TTrailerEnd Trailer;      // where the trailer ends: the file's end or a signature's table
     size_t TrailerStart = 0;  // where the catalogue records begin
     TChecksumBlockSearch Checksums;  // the block in front of the records, if any
     // Where the data appended to the image begins: the checksum block, or else the records.
@@ -22,12 +24,14 @@ struct TSetupFile {
     }
 };
 
-// Reads Path and the catalogue at its end. Raises Exception naming the file when it cannot be
-// read or its last bytes are no catalogue.
+// Reads Path and the catalogue at its end (in front of the certificate table of a signed file,
+// see catalog/trailer_end.h). Raises Exception naming the file when it cannot be read, its
+// signature's table is refused, or the bytes there are no catalogue.
 TSetupFile ReadSetupFile(const std::string& Path);
 
 // Everything wrong with a setup file for installing: not a PE executable, catalogue overlapping
-// the image, catalogue layout or names. Empty when it is sound.
+// the image, a damaged checksum block, what CatalogLayoutProblems finds, a catalogue that does not
+// match the checksum block. Empty when it is sound.
 std::vector<std::string> SetupFileProblems(const TSetupFile& Setup);
 
 // The setup program in Folder: Folder/Name when a name is given; otherwise the one file there
@@ -35,13 +39,13 @@ std::vector<std::string> SetupFileProblems(const TSetupFile& Setup);
 std::string FindSetupProgram(const std::string& Folder, const std::optional<std::string>& Name);
 
 struct TVolumeSet {
-    std::vector<std::string> Paths;               // Glyphwor.001, .002, ... in order
-    std::vector<std::vector<uint8_t>> Contents;   // their bytes
-    std::vector<uint8_t> Archive;                 // all of them joined
+    std::vector<std::string> Paths;  // Glyphwor.001, .002, ... in order
+    std::vector<uint64_t> Sizes;     // their lengths
+    uint64_t TotalBytes = 0;         // the archive they make joined
 };
 
-// The volumes in Folder, from Glyphwor.001 up to the last one without a gap. Raises Exception
-// when Glyphwor.001 is missing or a later number exists after a missing one.
+// The volumes in Folder, from Glyphwor.001 up to the last one without a gap; their bytes are not
+// read. Raises Exception when Glyphwor.001 is missing or a later number exists after a missing one.
 TVolumeSet ReadVolumes(const std::string& Folder);
 
 // Numbers of the files named like volumes ("Glyphwor.NNN", any case) in Folder, ascending.

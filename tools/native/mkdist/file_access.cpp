@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalog/crc32.h"
 #include "rtl/exception.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -73,4 +77,72 @@ std::string PathIn(const std::string& Folder, const std::string& Name) {
 
 std::string BaseName(const std::string& Path) {
     return fs::path(Path).filename().string();
+}
+
+TFileReader::TFileReader(const std::string& Path) : path_(Path) {
+    RegularFileSize(Path);
+    errno = 0;
+    file_ = std::fopen(Path.c_str(), "rb");
+    if (!file_) RaiseFor(Path, "cannot open for reading: " + SystemReason());
+}
+
+TFileReader::~TFileReader() { std::fclose(file_); }
+
+size_t TFileReader::Read(uint8_t* Buffer, size_t Count) {
+    const size_t got = std::fread(Buffer, 1, Count, file_);
+    if (got == 0 && std::ferror(file_)) RaiseFor(path_, "read failed: " + SystemReason());
+    return got;
+}
+
+TFileCrc FileCrc32(const std::string& Path) {
+    TFileReader reader(Path);
+    std::vector<uint8_t> block(StreamBlockSize);
+    TFileCrc result;
+    for (size_t got; (got = reader.Read(block.data(), block.size())) != 0;) {
+        result.Crc = Crc32(block.data(), got, result.Crc);
+        result.Size += got;
+    }
+    return result;
+}
+
+TTemporaryFile::TTemporaryFile(const std::string& Folder, const std::string& Name) {
+    std::string pattern = PathIn(Folder, "." + Name + ".XXXXXX");
+    errno = 0;
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) RaiseFor(pattern, "cannot create a temporary file: " + SystemReason());
+    path_ = pattern;
+    file_ = fdopen(descriptor, "wb");
+    if (!file_) {
+        close(descriptor);
+        std::remove(path_.c_str());
+        RaiseFor(path_, "cannot write: " + SystemReason());
+    }
+}
+
+TTemporaryFile::~TTemporaryFile() {
+    if (file_) std::fclose(file_);
+    if (!committed_) std::remove(path_.c_str());
+}
+
+void TTemporaryFile::Write(const uint8_t* Bytes, size_t Count) {
+    if (Count != 0 && std::fwrite(Bytes, 1, Count, file_) != Count) RaiseFor(path_, "write failed: " + SystemReason());
+}
+
+void TTemporaryFile::Close() {
+    if (!file_) return;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) RaiseFor(path_, "write failed: " + SystemReason());
+}
+
+void TTemporaryFile::Commit(const std::string& Target) {
+    Close();
+    // The packed files are not secret: the usual permissions rather than mkstemp's 0600.
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(path_.c_str(), 0666 & ~mask);
+    if (std::rename(path_.c_str(), Target.c_str()) != 0) {
+        RaiseFor(Target, "cannot put the file in place: " + SystemReason());
+    }
+    committed_ = true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,54 @@ bool FileExists(const std::string& Path);
 std::string PathIn(const std::string& Folder, const std::string& Name);
 // The last component of Path.
 std::string BaseName(const std::string& Path);
+
+// Size of the blocks the commands stream files in.
+constexpr size_t StreamBlockSize = size_t(1) << 16;
+
+// A file read from start to end in blocks. Raises Exception naming the path on a failure.
+class TFileReader {
+public:
+    explicit TFileReader(const std::string& Path);
+    ~TFileReader();
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+    // Up to Count bytes; 0 only at the end.
+    size_t Read(uint8_t* Buffer, size_t Count);
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::FILE* file_;
+};
+
+// The CRC-32 and the length of a whole file, read in blocks.
+struct TFileCrc {
+    uint64_t Size = 0;
+    uint32_t Crc = 0;
+};
+TFileCrc FileCrc32(const std::string& Path);
+
+// A new file under a name of its own in a folder, written in blocks and then either renamed into
+// place (Commit) or removed (by the destructor). It is created exclusively, so nothing that stood
+// at its name (a symbolic link) is followed; the rename replaces whatever stands at the target,
+// a symbolic link included, and never writes through it.
+class TTemporaryFile {
+public:
+    // Folder/.Name.XXXXXX
+    TTemporaryFile(const std::string& Folder, const std::string& Name);
+    ~TTemporaryFile();
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    void Write(const uint8_t* Bytes, size_t Count);
+    // Flushes and closes; the file stays under its temporary name.
+    void Close();
+    // Closes if needed and renames the file to Target. Afterwards the destructor leaves it alone.
+    void Commit(const std::string& Target);
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    bool committed_ = false;
+};

@@ -1,11 +1,13 @@
 // mkdist list: the catalogue of a setup program, one entry per line.
 #include <cstdio>
+#include <optional>
 
 #include "checksum_report.h"
 #include "commands.h"
 #include "distribution_names.h"
 #include "distribution_reader.h"
 #include "rtl/exception.h"
+#include "setup_config_marker.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
     Console.Out << header;
     if (!catalog.Records.empty()) {
         Console.Out << Row("-", "(main executable)", 0, catalog.Records.front().Offset,
-                           std::string("destination, as ") + MainExeName);
+                           std::string("destination, as ") + MainExeFileName);
     }
     for (size_t i = 0; i < catalog.Records.size(); ++i) {
         const TCatalogRecord& record = catalog.Records[i];
@@ -51,6 +53,14 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
         Console.Out << "checksums: none recorded\n";
     }
 
+    if (const std::optional<TSetupConfig> config = FindSetupConfig(setup.Bytes.data(), setup.TrailerStart)) {
+        Console.Out << "configuration: DiskCount=" << config->DiskCount
+                    << ", AssemblyTotalBytes=" << config->AssemblyTotalBytes << "\n";
+    }
+    if (setup.Trailer.Signed) {
+        Console.Out << "signed: a certificate table of " << setup.Trailer.TableSize << " bytes at "
+                    << setup.Trailer.TableAt << ", after the catalogue\n";
+    }
     for (const std::string& problem : SetupFileProblems(setup)) Console.Warn(setup.Path + ": " + problem);
     return 0;
 }

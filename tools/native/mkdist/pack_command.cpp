@@ -1,12 +1,20 @@
 // mkdist pack: product files -> volumes Glyphwor.NNN and the setup program with its catalogue.
+// The product is read, compressed and cut into volumes in blocks, so memory stays bounded
+// whatever its size; the volumes are written under temporary names and put in place only when
+// they have decoded back to the product.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
 #include "catalog/crc32.h"
+#include "catalog/little_endian.h"
+#include "catalog/setup_config_block.h"
+#include "catalog/trailer_end.h"
 #include "commands.h"
 #include "distribution_names.h"
 #include "file_access.h"
@@ -16,7 +24,10 @@
 #include "progress_bar.h"
 #include "rtl/exception.h"
 #include "setup_config_marker.h"
-#include "stream_decoder.h"
+#include "signing.h"
+#include "volume_decoder.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,6 +37,7 @@ struct TPackRequest {
     int64_t DiskSize = DefaultDiskSize;
     std::string ProductDir;
     std::vector<std::string> Files;
+    std::optional<TSignRequest> Sign;
 };
 
 TPackRequest ReadRequest(const TCommandLine& Line) {
@@ -40,70 +52,147 @@ TPackRequest ReadRequest(const TCommandLine& Line) {
     if (const auto size = Line.Option("disk-size")) {
         request.DiskSize = ParseCount(*size, "disk-size", 1, std::numeric_limits<int32_t>::max());
     }
+    const auto cert = Line.Option("sign-cert");
+    const auto key = Line.Option("sign-key");
+    const auto pass = Line.Option("sign-pass-file");
+    if (cert.has_value() != key.has_value()) throw Exception("pack needs --sign-cert and --sign-key together");
+    if (pass && !cert) throw Exception("--sign-pass-file needs --sign-cert and --sign-key");
+    if (cert) request.Sign = TSignRequest{*cert, *key, pass};
     request.ProductDir = Line.Arguments[0];
     request.Files.assign(Line.Arguments.begin() + 1, Line.Arguments.end());
     return request;
 }
 
-// The setup executable without anything appended after its image.
-std::vector<uint8_t> SetupImage(const std::string& Path, const TConsole& Console) {
-    std::vector<uint8_t> bytes = ReadWholeFile(Path);
+// The setup executable without anything appended after its image, and where its configuration
+// block lies. An executable without the block could not be told the distribution's disk count.
+struct TSetupImage {
+    std::vector<uint8_t> Bytes;
+    size_t ConfigAt = 0;
+};
+
+// A signed setup program (an earlier signed distribution's, say) loses its signature: the new
+// catalogue and configuration would break it anyway, and the table must not stay behind the
+// image where the new catalogue goes. The security directory is cleared and so is the header
+// checksum, which covered the signature (0 means none; a signing step computes it again).
+void StripSignature(std::vector<uint8_t>& Bytes, const TTrailerEnd& Trailer) {
+    for (size_t i = 0; i < 8; ++i) Bytes[Trailer.DirectoryAt + i] = 0;
+    const size_t checksum = size_t(LoadUint32Le(Bytes.data() + 0x3C)) + 4 + 20 + 64;
+    for (size_t i = 0; i < 4; ++i) Bytes[checksum + i] = 0;
+    Bytes.resize(size_t(Trailer.TableAt));
+}
+
+TSetupImage ReadSetupImage(const std::string& Path, const TConsole& Console) {
+    TSetupImage image;
+    image.Bytes = ReadWholeFile(Path);
+    const TTrailerEnd trailer = FindTrailerEnd(image.Bytes.data(), image.Bytes.size(), image.Bytes.size());
+    if (!trailer.Problem.empty()) throw Exception(Path + ": " + trailer.Problem);
+    if (trailer.Signed) {
+        Console.Note("removing the signature of " + Path + " (" + std::to_string(trailer.TableSize) +
+                     " bytes); the packed copy is signed again only with --sign-cert and --sign-key");
+        StripSignature(image.Bytes, trailer);
+    }
     size_t imageEnd = 0;
     try {
-        imageEnd = PeImageEnd(bytes.data(), bytes.size());
+        imageEnd = PeImageEnd(image.Bytes.data(), image.Bytes.size());
     } catch (const Exception& error) {
         throw Exception(Path + ": " + error.Message());
     }
-    if (imageEnd < bytes.size()) {
-        Console.Note("cutting " + std::to_string(bytes.size() - imageEnd) + " bytes that follow the image of " +
+    if (imageEnd < image.Bytes.size()) {
+        Console.Note("cutting " + std::to_string(image.Bytes.size() - imageEnd) + " bytes that follow the image of " +
                      Path + " (an earlier catalogue)");
-        bytes.resize(imageEnd);
+        image.Bytes.resize(imageEnd);
     }
-    return bytes;
-}
-
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& Stream) {
-    TProgressBar bar("compressing", Stream.size());
-    std::vector<uint8_t> archive =
-        LzhPack(Stream.data(), Stream.size(), [&bar](size_t done, size_t) { bar.Update(done); });
-    bar.Finish();
-    return archive;
-}
-
-// Decodes the archive again so that a fault of the encoder never reaches a distribution.
-void CheckRoundTrip(const std::vector<uint8_t>& Archive, const std::vector<uint8_t>& Stream) {
-    TProgressBar bar("checking", Stream.size());
-    const TDecodeResult decoded = DecodeStream(Archive.data(), Archive.size(), int32_t(Stream.size()),
-                                               [&bar](uint64_t done) { bar.Update(done); });
-    bar.Finish();
-    if (decoded.Bytes != Stream || decoded.ArchiveEndedEarly()) {
-        throw Exception("the compressed archive does not decode back to the product files; nothing was written");
-    }
-}
-
-// Compares the distribution with the values compiled into the setup program. Refuses volumes
-// the setup program would never copy; other differences only cost a wrong bar or a disk prompt.
-void CheckSetupConfig(const std::string& SetupPath, const std::vector<uint8_t>& Image, int VolumeCount,
-                      int64_t ArchiveBytes, const TConsole& Console) {
-    const std::string hint = RebuildHint(VolumeCount, ArchiveBytes);
-    const std::optional<TSetupConfig> config = FindSetupConfig(Image.data(), Image.size());
+    const std::optional<TSetupConfig> config = FindSetupConfig(image.Bytes.data(), image.Bytes.size());
     if (!config) {
-        Console.Warn(SetupPath + ": no GWSETUP-CONFIG marker found, so its DiskCount and AssemblyTotalBytes "
-                     "cannot be checked; this distribution needs a setup program built with " + hint);
-        return;
+        throw Exception(Path + ": no GWSETUP-CONFIG block found, so the disk count and the archive size cannot be "
+                        "written into it; use a setup program built from this source");
     }
-    const std::string built = "DiskCount=" + std::to_string(config->DiskCount) +
-                              ", AssemblyTotalBytes=" + std::to_string(config->AssemblyTotalBytes);
-    const std::string needed = std::to_string(VolumeCount) + " volume(s) of " + std::to_string(ArchiveBytes) +
-                               " archive bytes in all";
-    if (VolumeCount > VolumesCopiedFor(config->DiskCount)) {
-        throw Exception(SetupPath + " was built with " + built + " and copies only " +
-                        std::to_string(VolumesCopiedFor(config->DiskCount)) + " volume(s), but the archive needs " +
-                        needed + "; rebuild the setup program with " + hint + " and pack again");
+    image.ConfigAt = config->At;
+    return image;
+}
+
+// Takes the compressed bytes and cuts them into volumes of DiskSize bytes, each a temporary file
+// in the output folder with its size and CRC-32. Past the most volumes the setup program copies,
+// the bytes are only counted, so the refusal can say how many volumes the archive needs.
+class TVolumeWriter {
+public:
+    TVolumeWriter(std::string OutDir, uint64_t DiskSize) : outDir_(std::move(OutDir)), diskSize_(DiskSize) {}
+
+    void Take(const uint8_t* Bytes, size_t Count) {
+        while (Count > 0) {
+            if (sums_.empty() || sums_.back().Size == diskSize_) StartVolume();
+            const size_t take = size_t(std::min<uint64_t>(Count, diskSize_ - sums_.back().Size));
+            if (!files_.empty() && files_.size() == sums_.size()) files_.back()->Write(Bytes, take);
+            sums_.back().Crc = Crc32(Bytes, take, sums_.back().Crc);
+            sums_.back().Size += uint32_t(take);
+            total_ += take;
+            Bytes += take;
+            Count -= take;
+        }
     }
-    if (config->DiskCount != VolumeCount || config->AssemblyTotalBytes != ArchiveBytes) {
-        Console.Warn(SetupPath + " was built with " + built + ", but this distribution has " + needed +
-                     "; rebuild the setup program with " + hint + " and pack again");
+
+    void Finish() {
+        if (sums_.empty()) StartVolume();  // never: an archive has at least one byte
+        for (auto& file : files_) file->Close();
+    }
+
+    uint64_t TotalBytes() const { return total_; }
+    size_t VolumeCount() const { return sums_.size(); }
+    const std::vector<TVolumeChecksum>& Checksums() const { return sums_; }
+    std::vector<std::string> TemporaryPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& file : files_) paths.push_back(file->Path());
+        return paths;
+    }
+    std::vector<std::unique_ptr<TTemporaryFile>>& Files() { return files_; }
+
+private:
+    void StartVolume() {
+        sums_.push_back({0, 0});
+        if (sums_.size() <= size_t(MaxVolumes)) {
+            files_.push_back(std::make_unique<TTemporaryFile>(outDir_, VolumeFileName(int(sums_.size()))));
+        }
+    }
+
+    std::string outDir_;
+    uint64_t diskSize_;
+    std::vector<TVolumeChecksum> sums_;
+    std::vector<std::unique_ptr<TTemporaryFile>> files_;
+    uint64_t total_ = 0;
+};
+
+// Reads the product files in blocks into the encoder; returns the decoded stream's CRC-32.
+uint32_t CompressProduct(const TProductStream& Stream, TLzhStreamEncoder& Encoder) {
+    std::vector<uint8_t> block(StreamBlockSize);
+    TProgressBar bar("compressing", Stream.TotalBytes);
+    uint32_t crc = 0;
+    uint64_t done = 0;
+    for (size_t i = 0; i < Stream.Paths.size(); ++i) {
+        TFileReader reader(Stream.Paths[i]);
+        uint64_t read = 0;
+        for (size_t got; (got = reader.Read(block.data(), block.size())) != 0;) {
+            read += got;
+            if (read > Stream.Sizes[i]) break;
+            crc = Crc32(block.data(), got, crc);
+            Encoder.Feed(block.data(), got);
+            done += got;
+            bar.Update(done);
+        }
+        if (read != Stream.Sizes[i]) throw Exception(Stream.Paths[i] + ": changed its size while being read");
+    }
+    Encoder.Finish();
+    bar.Finish();
+    return crc;
+}
+
+// Decodes the volumes again so that a fault of the encoder never reaches a distribution.
+void CheckRoundTrip(const std::vector<std::string>& Volumes, const TProductStream& Stream, uint32_t StreamCrc) {
+    TProgressBar bar("checking", Stream.TotalBytes);
+    const TVolumeDecodeResult decoded = DecodeVolumes(Volumes, int32_t(Stream.TotalBytes), [](const uint8_t*, size_t) {},
+                                                      [&bar](uint64_t done) { bar.Update(done); });
+    bar.Finish();
+    if (decoded.Produced != Stream.TotalBytes || decoded.Crc != StreamCrc || decoded.EndedEarly()) {
+        throw Exception("the compressed archive does not decode back to the product files; nothing was written");
     }
 }
 
@@ -112,47 +201,66 @@ void RemoveStaleVolumes(const std::string& OutDir, int VolumeCount, const TConso
     for (int number = VolumeCount + 1; number <= 999; ++number) {
         const std::string path = PathIn(OutDir, VolumeFileName(number));
         std::error_code error;
-        if (std::filesystem::remove(path, error)) Console.Note("removed the stale volume " + path);
+        if (fs::remove(path, error)) Console.Note("removed the stale volume " + path);
     }
 }
 
-TDistributionChecksums ChecksumsOf(const std::vector<uint8_t>& Archive, size_t DiskSize,
-                                   const std::vector<uint8_t>& Stream) {
-    TDistributionChecksums sums;
-    for (size_t start = 0; start < Archive.size() || sums.Volumes.empty(); start += DiskSize) {
-        const size_t size = std::min(DiskSize, Archive.size() - start);
-        sums.Volumes.push_back({uint32_t(size), Crc32(Archive.data() + start, size)});
-    }
-    sums.DecodedLength = uint32_t(Stream.size());
-    sums.DecodedCrc = Crc32(Stream.data(), Stream.size());
-    return sums;
-}
-
-void WriteVolumes(const TPackRequest& Request, const std::vector<uint8_t>& Archive, const TConsole& Console) {
-    const size_t diskSize = size_t(Request.DiskSize);
-    int number = 1;
-    for (size_t start = 0; start < Archive.size(); start += diskSize, ++number) {
-        const size_t size = std::min(diskSize, Archive.size() - start);
-        const std::string path = PathIn(Request.OutDir, VolumeFileName(number));
-        WriteWholeFile(path, Archive.data() + start, size);
-        Console.Out << "wrote " << path << " (" << size << " bytes)\n";
+// The signed file must hold exactly what was signed, in front of a certificate table.
+void CheckSignedCopy(const std::string& SignedPath, const std::vector<uint8_t>& Unsigned, size_t ImageEnd) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(SignedPath);
+    const TTrailerEnd trailer = FindTrailerEnd(bytes.data(), bytes.size(), bytes.size());
+    if (!trailer.Problem.empty() || !trailer.Signed || trailer.End != Unsigned.size() ||
+        !std::equal(Unsigned.begin() + ImageEnd, Unsigned.end(), bytes.begin() + ImageEnd)) {
+        throw Exception("the signed " + SignedPath + " does not hold the catalogue in front of its signature" +
+                        (trailer.Problem.empty() ? std::string() : ": " + trailer.Problem));
     }
 }
 
-// The image, then the checksum block, then the catalogue trailer at the very end.
-void WriteSetupProgram(const TPackRequest& Request, const std::vector<uint8_t>& Image, const std::vector<uint8_t>& Sums,
-                       const std::vector<uint8_t>& Trailer, const TConsole& Console) {
-    std::vector<uint8_t> setup = Image;
-    setup.insert(setup.end(), Sums.begin(), Sums.end());
-    setup.insert(setup.end(), Trailer.begin(), Trailer.end());
+// The setup program's copy, written (and signed) under a temporary name before anything is put
+// in place, so that a failed signing leaves the output folder as it was.
+struct TPackedSetup {
+    std::unique_ptr<TTemporaryFile> Unsigned;
+    std::unique_ptr<TTemporaryFile> Signed;  // when signing was asked for
+    size_t Padding = 0;
+    size_t Length = 0;  // of the unsigned copy
+};
+
+// The image, zero padding to an 8-byte boundary (see catalog/trailer_end.h), the checksum block
+// and the catalogue trailer; then, when asked, the signature after everything else.
+TPackedSetup WriteSetupProgram(const TPackRequest& Request, const std::vector<uint8_t>& Image,
+                               const std::vector<uint8_t>& Sums, const std::vector<uint8_t>& Trailer) {
+    const std::string name = BaseName(Request.SetupPath);
+    std::vector<uint8_t> whole = Image;
+    whole.resize(Image.size() + TrailerAlignmentPadding(Image.size(), Sums.size() + Trailer.size()), 0);
+    TPackedSetup packed;
+    packed.Padding = whole.size() - Image.size();
+    whole.insert(whole.end(), Sums.begin(), Sums.end());
+    whole.insert(whole.end(), Trailer.begin(), Trailer.end());
+    packed.Length = whole.size();
+    packed.Unsigned = std::make_unique<TTemporaryFile>(Request.OutDir, name);
+    packed.Unsigned->Write(whole.data(), whole.size());
+    packed.Unsigned->Close();
+    if (Request.Sign) {
+        packed.Signed = std::make_unique<TTemporaryFile>(Request.OutDir, name);
+        packed.Signed->Close();  // osslsigncode writes the file anew under this name
+        SignWithOsslsigncode(*Request.Sign, packed.Unsigned->Path(), packed.Signed->Path());
+        CheckSignedCopy(packed.Signed->Path(), whole, Image.size());
+    }
+    return packed;
+}
+
+void CommitSetupProgram(const TPackRequest& Request, TPackedSetup& Packed, size_t ImageSize, size_t SumsSize,
+                        size_t TrailerSize, const TConsole& Console) {
     const std::string path = PathIn(Request.OutDir, BaseName(Request.SetupPath));
-    WriteWholeFile(path, setup);
     // Keep the executable bit of the original; it matters when the distribution runs from a Unix share.
     std::error_code error;
-    const std::filesystem::file_status original = std::filesystem::status(Request.SetupPath, error);
-    if (!error) std::filesystem::permissions(path, original.permissions(), error);
-    Console.Out << "wrote " << path << " (image " << Image.size() << " bytes + checksums " << Sums.size()
-                << " bytes + catalogue " << Trailer.size() << " bytes)\n";
+    const fs::file_status original = fs::status(Request.SetupPath, error);
+    (Packed.Signed ? *Packed.Signed : *Packed.Unsigned).Commit(path);
+    if (!error) fs::permissions(path, original.permissions(), error);
+    Console.Out << "wrote " << path << " (image " << ImageSize << " bytes + padding " << Packed.Padding
+                << " + checksums " << SumsSize << " bytes + catalogue " << TrailerSize << " bytes";
+    if (Packed.Signed) Console.Out << " + signature " << (RegularFileSize(path) - Packed.Length) << " bytes";
+    Console.Out << ")\n";
 }
 
 std::string Percent(uint64_t Part, uint64_t Whole) {
@@ -161,43 +269,84 @@ std::string Percent(uint64_t Part, uint64_t Whole) {
     return text;
 }
 
+// The output folder, removed again when this run created it and leaves it empty.
+class TOutputFolder {
+public:
+    explicit TOutputFolder(std::string Path) : path_(std::move(Path)) {
+        std::error_code error;
+        created_ = !fs::exists(path_, error);
+        fs::create_directories(path_, error);
+        if (error) throw Exception(path_ + ": cannot create the folder: " + error.message());
+    }
+    ~TOutputFolder() {
+        std::error_code error;
+        if (created_ && !kept_) fs::remove(path_, error);  // only when empty
+    }
+    TOutputFolder(const TOutputFolder&) = delete;
+    TOutputFolder& operator=(const TOutputFolder&) = delete;
+    void Keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool created_ = false;
+    bool kept_ = false;
+};
+
 }  // namespace
 
 int RunPack(const TCommandLine& Line, const TConsole& Console) {
     const TPackRequest request = ReadRequest(Line);
-    const TProductStream stream = BuildProductStream(request.ProductDir, request.Files, Console);
-    const std::vector<uint8_t> image = SetupImage(request.SetupPath, Console);
+    const TProductStream stream = PlanProductStream(request.ProductDir, request.Files, Console);
+    TSetupImage image = ReadSetupImage(request.SetupPath, Console);
 
-    const std::vector<uint8_t> archive = Compress(stream.Bytes);
-    if (archive.size() > size_t(std::numeric_limits<int32_t>::max())) {
-        throw Exception("the archive is " + std::to_string(archive.size()) +
+    TOutputFolder outFolder(request.OutDir);
+    TVolumeWriter volumes(request.OutDir, uint64_t(request.DiskSize));
+    TLzhStreamEncoder encoder([&volumes](const uint8_t* bytes, size_t count) { volumes.Take(bytes, count); });
+    const uint32_t streamCrc = CompressProduct(stream, encoder);
+    volumes.Finish();
+
+    const uint64_t archiveBytes = volumes.TotalBytes();
+    if (archiveBytes > uint64_t(std::numeric_limits<int32_t>::max())) {
+        throw Exception("the archive is " + std::to_string(archiveBytes) +
                         " bytes; the setup program counts it in a signed 32-bit number");
     }
-    const uint64_t volumeCount = std::max<uint64_t>(1, (archive.size() + request.DiskSize - 1) / request.DiskSize);
-    if (volumeCount > uint64_t(MaxVolumes)) {
-        throw Exception("the archive of " + std::to_string(archive.size()) + " bytes needs " +
+    const size_t volumeCount = volumes.VolumeCount();
+    if (volumeCount > size_t(MaxVolumes)) {
+        throw Exception("the archive of " + std::to_string(archiveBytes) + " bytes needs " +
                         std::to_string(volumeCount) + " volumes of " + std::to_string(request.DiskSize) +
                         " bytes, but the setup program copies at most " + std::to_string(MaxVolumes) +
                         "; use a larger --disk-size or fewer files");
     }
-    CheckSetupConfig(request.SetupPath, image, int(volumeCount), int64_t(archive.size()), Console);
-    CheckRoundTrip(archive, stream.Bytes);
+    CheckRoundTrip(volumes.TemporaryPaths(), stream, streamCrc);
 
-    std::error_code error;
-    std::filesystem::create_directories(request.OutDir, error);
-    if (error) throw Exception(request.OutDir + ": cannot create the folder: " + error.message());
+    // The setup program copy learns this distribution's disk count and archive size.
+    PatchSetupConfigBlock(image.Bytes.data(), image.ConfigAt, {int32_t(volumeCount), int32_t(archiveBytes)});
+    TDistributionChecksums sums;
+    sums.Volumes = volumes.Checksums();
+    sums.DecodedLength = uint32_t(stream.TotalBytes);
+    sums.DecodedCrc = streamCrc;
+    const std::vector<uint8_t> trailer = EncodeCatalogTrailer(stream.Catalog);
+    sums.CatalogCrc = Crc32(trailer.data(), trailer.size());
+
+    const std::vector<uint8_t> sumsBlock = EncodeChecksumBlock(sums);
+    TPackedSetup packedSetup = WriteSetupProgram(request, image.Bytes, sumsBlock, trailer);
 
     Console.Out << "packed " << request.Files.size() << " files from " << request.ProductDir << ": main executable "
                 << request.Files[0] << " (" << stream.Catalog.Records.front().Offset << " bytes) and "
                 << stream.Catalog.Records.size() << " catalogue entries\n";
-    WriteVolumes(request, archive, Console);
+    for (size_t i = 0; i < volumeCount; ++i) {
+        const std::string path = PathIn(request.OutDir, VolumeFileName(int(i) + 1));
+        volumes.Files()[i]->Commit(path);
+        Console.Out << "wrote " << path << " (" << sums.Volumes[i].Size << " bytes)\n";
+    }
     RemoveStaleVolumes(request.OutDir, int(volumeCount), Console);
-    WriteSetupProgram(request, image, EncodeChecksumBlock(ChecksumsOf(archive, size_t(request.DiskSize), stream.Bytes)),
-                      EncodeCatalogTrailer(stream.Catalog), Console);
+    CommitSetupProgram(request, packedSetup, image.Bytes.size(), sumsBlock.size(), trailer.size(), Console);
+    outFolder.Keep();
 
-    Console.Out << "decoded stream: " << stream.Bytes.size() << " bytes\n"
-                << "archive: " << archive.size() << " bytes (" << Percent(archive.size(), stream.Bytes.size())
+    Console.Out << "decoded stream: " << stream.TotalBytes << " bytes\n"
+                << "archive: " << archiveBytes << " bytes (" << Percent(archiveBytes, stream.TotalBytes)
                 << " of the decoded stream)\n"
-                << "volumes: " << volumeCount << " of at most " << request.DiskSize << " bytes\n";
+                << "volumes: " << volumeCount << " of at most " << request.DiskSize << " bytes\n"
+                << "setup program: DiskCount=" << volumeCount << ", AssemblyTotalBytes=" << archiveBytes << "\n";
     return 0;
 }

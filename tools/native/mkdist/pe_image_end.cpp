@@ -13,9 +13,6 @@ constexpr size_t DosNewHeaderField = 0x3C;  // e_lfanew
 constexpr size_t CoffHeaderSize = 20;
 constexpr size_t SectionHeaderSize = 40;
 constexpr size_t SymbolRecordSize = 18;
-constexpr uint16_t OptionalMagicPe32 = 0x10B;
-constexpr uint16_t OptionalMagicPe32Plus = 0x20B;
-constexpr uint32_t CertificateDirectory = 4;
 
 uint16_t LoadUint16Le(const uint8_t* Bytes) { return uint16_t(Bytes[0] | Bytes[1] << 8); }
 
@@ -63,23 +60,7 @@ size_t PeImageEnd(const uint8_t* File, size_t Length) {
     const uint64_t optional = coff + CoffHeaderSize;
 
     uint64_t end = optional + optionalSize;
-    if (optionalSize >= 64) {
-        const uint16_t magic = reader.U16(optional, "optional header");
-        end = std::max<uint64_t>(end, reader.U32(optional + 60, "SizeOfHeaders"));
-        // The certificate table is the one data directory that holds a file offset, and it
-        // lies after the sections.
-        const uint64_t directories = magic == OptionalMagicPe32Plus ? optional + 112 : optional + 96;
-        const uint64_t countField = directories - 4;
-        if ((magic == OptionalMagicPe32 || magic == OptionalMagicPe32Plus) &&
-            countField + 4 <= optional + optionalSize &&
-            reader.U32(countField, "data directory count") > CertificateDirectory &&
-            directories + 8 * (CertificateDirectory + 1) <= optional + optionalSize) {
-            const uint64_t entry = directories + 8 * CertificateDirectory;
-            const uint32_t certificateAt = reader.U32(entry, "certificate directory");
-            const uint32_t certificateSize = reader.U32(entry + 4, "certificate directory");
-            if (certificateSize != 0) end = std::max<uint64_t>(end, uint64_t(certificateAt) + certificateSize);
-        }
-    }
+    if (optionalSize >= 64) end = std::max<uint64_t>(end, reader.U32(optional + 60, "SizeOfHeaders"));
 
     const uint64_t sections = optional + optionalSize;
     reader.Require(sections, uint64_t(sectionCount) * SectionHeaderSize, "section table");

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // The length of the PE image at the start of File[0..Length): the end of the headers, of the
-// furthest section data (PointerToRawData + SizeOfRawData), of the COFF symbol and string
-// tables and of an attached certificate, whichever lies furthest.
+// furthest section data (PointerToRawData + SizeOfRawData) and of the COFF symbol and string
+// tables, whichever lies furthest. A signature's certificate table is not part of the image: it
+// comes after the catalogue (see catalog/trailer_end.h).
 // Raises Exception when the bytes are not a PE executable or its headers point past the end.
 size_t PeImageEnd(const uint8_t* File, size_t Length);

@@ -1,7 +1,9 @@
 // The decoded stream of a distribution: the main executable's bytes followed by those of every
-// catalogue entry, and the catalogue that describes them.
+// catalogue entry, and the catalogue that describes them. Planned from the files' sizes; the
+// bytes are read later, in blocks, while they are packed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,12 +11,14 @@
 #include "console.h"
 
 struct TProductStream {
-    std::vector<uint8_t> Bytes;
+    std::vector<std::string> Paths;  // the files in stream order, the main executable first
+    std::vector<uint64_t> Sizes;     // their sizes when planned
+    uint64_t TotalBytes = 0;
     TCatalogTrailer Catalog;
 };
 
-// Checks the FILE names of a pack (bare names; entries safe, unique, at most 255) and the total
-// size, then reads ProductDir/Files[i] in order. Raises Exception naming the file at fault.
-// Warns when no entry is the uninstall program.
-TProductStream BuildProductStream(const std::string& ProductDir, const std::vector<std::string>& Files,
-                                  const TConsole& Console);
+// Checks the FILE names of a pack (bare names; at most 255 entries; the catalogue they make as
+// CatalogLayoutProblems judges it) and the total size, and plans the stream of ProductDir/Files[i].
+// Raises Exception naming the file at fault. Warns when no entry is the uninstall program.
+TProductStream PlanProductStream(const std::string& ProductDir, const std::vector<std::string>& Files,
+                                 const TConsole& Console);

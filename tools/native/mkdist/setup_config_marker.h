@@ -1,23 +1,19 @@
-// The setup program embeds its compiled-in disk count and assembly total as an ASCII marker
-// "GWSETUP-CONFIG:DiskCount=<n>;AssemblyTotalBytes=<n>;" so the packager can compare them with
-// the distribution it builds.
+// The setup program's patchable configuration block (catalog/setup_config_block.h), as the
+// packager finds it in an executable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 struct TSetupConfig {
     int64_t DiskCount = 0;
     int64_t AssemblyTotalBytes = 0;
+    size_t At = 0;  // where the block begins in the file
 };
 
-// The first well-formed marker in File[0..Length), if any.
+// The first well-formed block in File[0..Length), if any.
 std::optional<TSetupConfig> FindSetupConfig(const uint8_t* File, size_t Length);
 
-// How many volumes the setup program copies for a compiled-in DiskCount: 1 to 4.
+// How many volumes the setup program copies for a DiskCount: 1 to 4.
 int VolumesCopiedFor(int64_t DiskCount);
-
-// The CMake cache settings that build the setup program for a distribution.
-std::string RebuildHint(int VolumeCount, int64_t ArchiveBytes);

@@ -24,7 +24,21 @@ bool ArchiveCouldHold(size_t Length, int64_t Total);
 
 using TDecodeProgress = std::function<void(uint64_t Produced)>;
 
-// Decodes TotalBytes bytes from Archive[0..Length). Sets InstallRunning to 1 first.
+using TDecodeOutput = std::function<void(const uint8_t* Bytes, size_t Count)>;
+// Reads up to Count bytes of the archive into Buffer; returns how many (0 at its end).
+using TDecodeInput = std::function<size_t(uint8_t* Buffer, size_t Count)>;
+
+// Decodes TotalBytes bytes of the archive that Input reads, handing them to Output in blocks, in
+// order, exactly TotalBytes in all. The result's Bytes stay empty. Sets InstallRunning to 1 first.
+TDecodeResult DecodeStreamFrom(const TDecodeInput& Input, int32_t TotalBytes, const TDecodeOutput& Output,
+                               const TDecodeProgress& Progress = {});
+
+// Decodes TotalBytes bytes from Archive[0..Length) and hands them to Output in blocks, in order,
+// exactly TotalBytes in all. The result's Bytes stay empty. Sets InstallRunning to 1 first.
+TDecodeResult DecodeStreamTo(const uint8_t* Archive, size_t Length, int32_t TotalBytes, const TDecodeOutput& Output,
+                             const TDecodeProgress& Progress = {});
+
+// Decodes TotalBytes bytes from Archive[0..Length) into the result's Bytes. Sets InstallRunning to 1 first.
 // Not re-entrant: the decoder's byte source and sink are plain functions with state of their own.
 TDecodeResult DecodeStream(const uint8_t* Archive, size_t Length, int32_t TotalBytes,
                            const TDecodeProgress& Progress = {});

@@ -4,21 +4,29 @@ const char* UsageText() {
     return R"(mkdist: builds and checks Glyphwork Setup distributions.
 
 Usage:
-  mkdist pack --setup SETUP_EXE --out DIST_DIR [--disk-size BYTES] PRODUCT_DIR FILE...
+  mkdist pack --setup SETUP_EXE --out DIST_DIR [--disk-size BYTES]
+             [--sign-cert CERT --sign-key KEY [--sign-pass-file FILE]] PRODUCT_DIR FILE...
       Packs FILE... of PRODUCT_DIR, in that order. The first FILE is the main executable
       (installed as Glyphwork.Exe); every further FILE becomes a catalogue entry. FILE
       names are bare names of at most 19 characters. The archive is cut into volumes of
       BYTES (default 1457664) named Glyphwor.001, Glyphwor.002, ... (at most 4), and
-      SETUP_EXE is copied into DIST_DIR with the catalogue appended; data an earlier pack
-      appended to it is cut off first. Reports the DiskCount and AssemblyTotalBytes the
-      setup program must be built with when its compiled-in values differ.
+      SETUP_EXE is copied into DIST_DIR with the checksums and the catalogue appended
+      (data an earlier pack appended to it is cut off first), and the copy's configuration
+      block is given the volume count and the archive size (DiskCount, AssemblyTotalBytes).
+      A SETUP_EXE without that block is refused; a signed SETUP_EXE loses its signature.
+      With --sign-cert and --sign-key the packed setup program is signed last (Authenticode,
+      SHA-256, by osslsigncode; --sign-pass-file holds the key's password): the signature
+      follows the catalogue, and the setup program finds the catalogue in front of it.
   mkdist list SETUP_EXE
       Shows the catalogue: name, offset, size and where the setup program puts each file.
   mkdist unpack [--setup NAME] DIST_DIR OUT_DIR
       Installs like the setup program, without Windows: joins the volumes, decodes them and
       splits the stream. The main executable becomes OUT_DIR/Glyphwork.Exe, help files
       (".HLP") go to OUT_DIR/Help (standing in for the Windows help folder), all other
-      files to OUT_DIR; ".LIB" and ".DTP" files already in OUT_DIR are kept.
+      files to OUT_DIR; ".LIB" and ".DTP" files already in OUT_DIR are kept. Everything
+      verify checks is checked first: a damaged distribution writes nothing. Each file is
+      written under a temporary name and renamed into place (a symbolic link there is
+      replaced, not followed).
   mkdist verify [--setup NAME] DIST_DIR
       Decodes the distribution and checks it is complete and matches its catalogue and
       checksums. Exit code 0 only when all is well.

@@ -1,0 +1,44 @@
+#include "catalog/distribution_format.h"
+
+#include <cstdio>
+
+std::string VolumeExtension(int Number) {
+    char extension[16];
+    std::snprintf(extension, sizeof extension, ".%03d", Number);
+    return extension;
+}
+
+std::string VolumeFileName(int Number) { return std::string(VolumeBaseName) + VolumeExtension(Number); }
+
+std::string UpperCaseAscii(std::string Text) {
+    for (char& c : Text) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    return Text;
+}
+
+std::string UpperCaseName(std::string Text) {
+    for (char& c : Text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) {
+            c = char(u - 0x20);  // ASCII, and à..þ to À..Þ except ÷
+        } else if (u == 0x9A || u == 0x9C || u == 0x9E) {
+            c = char(u - 0x10);  // š œ ž to Š Œ Ž
+        } else if (u == 0xFF) {
+            c = char(0x9F);  // ÿ to Ÿ
+        }
+    }
+    return Text;
+}
+
+bool SameNameIgnoringCase(const std::string& A, const std::string& B) {
+    return UpperCaseName(A) == UpperCaseName(B);
+}
+
+TEntryPlacement PlacementOf(const std::string& Name) {
+    const size_t dot = Name.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : UpperCaseAscii(Name.substr(dot));
+    if (extension == ".HLP") return TEntryPlacement::HelpFolder;
+    if (extension == ".LIB" || extension == ".DTP") return TEntryPlacement::KeptIfPresent;
+    return TEntryPlacement::Destination;
+}

@@ -1,0 +1,41 @@
+// The rules of the distribution format that the setup program and every mkdist command share,
+// so that what one of them accepts the others accept too: file names, limits, where an entry is
+// installed, and how names are compared. Portable: no Windows header.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "catalog/catalog_record.h"   // CatalogNameCapacity, CatalogRecordSize
+#include "catalog/catalog_trailer.h"  // CatalogMaxEntries
+
+// Files are moved in blocks of this many bytes: volume copy, stream adapters, split.
+constexpr size_t TransferBlockSize = 2048;
+// Volumes are "Glyphwor.001", "Glyphwor.002", ...: the disk number replaces the extension.
+constexpr const char* VolumeBaseName = "Glyphwor";
+// The volumes joined, in the destination folder, until the decode has read it.
+constexpr const char* ArchiveFileName = "Glyphwor._TB";
+// The setup program copies disks 1 to 4 at most.
+constexpr int MaxVolumes = 4;
+// The decoded stream is written under this name, and the main executable keeps it.
+constexpr const char* MainExeFileName = "Glyphwork.Exe";
+// The uninstall entry runs this file from the destination folder.
+constexpr const char* UninstallExeFileName = "UnInstal.Exe";
+
+// ".001" for Number 1.
+std::string VolumeExtension(int Number);
+// "Glyphwor.001" for Number 1.
+std::string VolumeFileName(int Number);
+
+// ASCII upper case, for extensions.
+std::string UpperCaseAscii(std::string Text);
+// The upper case Windows compares file names by, for ANSI names in code page 1252: the ASCII
+// letters and the accented ones (é and É, š and Š, ÿ and Ÿ name the same file).
+std::string UpperCaseName(std::string Text);
+bool SameNameIgnoringCase(const std::string& A, const std::string& B);
+
+// Where the setup program puts an entry, by the extension of its name (case ignored): ".HLP" into
+// the Windows help folder; ".LIB" and ".DTP" into the destination but never over a file already
+// there (the user's libraries and documents); everything else into the destination.
+enum class TEntryPlacement { Destination, HelpFolder, KeptIfPresent };
+TEntryPlacement PlacementOf(const std::string& Name);

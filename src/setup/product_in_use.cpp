@@ -1,0 +1,36 @@
+#include "setup/product_in_use.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "rtl/win_handles.h"
+#include "setup/config.h"
+#include "setup/globals.h"
+
+namespace {
+
+// Whether another program holds the file so that it cannot be written (a running program's
+// file, or one opened without sharing).
+bool InUse(const std::string& path) {
+    UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return false;
+    const DWORD error = ::GetLastError();
+    // Any other failure (no such file, write-protected) is for the stages to meet and report.
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+bool WaitUntilProductIsClosed() {
+    const std::string path = JoinPath(DestDir, Config.MainExeName);
+    while (InUse(path)) {
+        const std::string text = path + " is in use by another program.\r\n\r\nClose " + Config.ProductName +
+                                 " and press Retry, or press Cancel to end the installation.";
+        if (::MessageBoxA(BackdropWnd, text.c_str(), Config.ProductName.c_str(), MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
+            IDRETRY)
+            return false;
+    }
+    return true;
+}

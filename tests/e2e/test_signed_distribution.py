@@ -1,0 +1,130 @@
+"""A signed distribution: mkdist pack signs the packed Setup.exe last (osslsigncode, with a
+throw-away certificate made here), the signature verifies, mkdist verify passes, and the setup
+program finds its catalogue in front of the signature's certificate table and installs byte for
+byte. A certificate table that points past the file's end is refused before anything is written."""
+import re
+import struct
+import subprocess
+
+import pytest
+
+from harness import IDOK, find_win_program
+from stages_support import (MAIN_EXE, Distribution, dest_files, finish_after_stages, help_dir, mkdist,
+                            start_to_stages)
+
+HELP = "GLYPHWRK.HLP"
+
+
+@pytest.fixture
+def signer(tmp_path):
+    """A self-signed code-signing certificate and its key, made for this test only."""
+    cert, key = tmp_path / "cert.pem", tmp_path / "key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(cert),
+                    "-days", "2", "-subj", "/CN=Glyphwork Test Signer", "-addext", "extendedKeyUsage=codeSigning"],
+                   check=True, capture_output=True)
+    return cert, key
+
+
+def product():
+    return {MAIN_EXE: find_win_program("testapp.exe").read_bytes(),
+            "UnInstal.Exe": find_win_program("UnInstal.Exe").read_bytes(),
+            HELP: b"help topics\r\n" * 300, "CHARMAP.TXT": bytes(range(256)) * 97, "README": b"first steps\r\n"}
+
+
+def pack_signed(env, signer, dist_folder):
+    """Packs the product for one disk into the Wine folder DIST_FOLDER and signs it; returns the
+    distribution and mkdist's output."""
+    cert, key = signer
+    out = env.to_unix(dist_folder)
+    folder = env.to_unix(dist_folder + "-product")
+    folder.mkdir(parents=True)
+    files = product()
+    for name, data in files.items():
+        (folder / name).write_bytes(data)
+    run = subprocess.run([str(mkdist()), "pack", "--setup", str(find_win_program("Setup-Disks1.exe")), "--out",
+                          str(out), "--disk-size", "1457664", "--sign-cert", str(cert), "--sign-key", str(key),
+                          str(folder), *files], capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout + run.stderr
+    (out / "Setup-Disks1.exe").rename(out / "Setup.exe")
+    return Distribution(env, dist_folder, files, ["Glyphwor.001"]), run.stdout
+
+
+def security_directory(data: bytes):
+    """(file offset, size) of the PE file's certificate table, from data directory 4."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    return struct.unpack_from("<II", data, optional + (112 if magic == 0x20B else 96) + 4 * 8)
+
+
+def osslsigncode_verify(path, cert):
+    # The certificate is self-signed, so it is given as its own trust anchor (-CAfile): then
+    # the chain verifies and what remains to check is the signature over the file's digest.
+    return subprocess.run(["osslsigncode", "verify", "-in", str(path), "-CAfile", str(cert)],
+                          capture_output=True, text=True)
+
+
+def digests(output: str):
+    current = re.search(r"Current message digest\s*:\s*([0-9A-F]+)", output).group(1)
+    calculated = re.search(r"Calculated message digest\s*:\s*([0-9A-F]+)", output).group(1)
+    return current, calculated
+
+
+def test_a_signed_distribution_verifies_and_installs_byte_for_byte(wine_env, driver, signer, tmp_path):
+    dist, report = pack_signed(wine_env, signer, "C:\\signed\\dist")
+    files = dist.files
+    setup = dist.unix / "Setup.exe"
+    data = setup.read_bytes()
+
+    # The signature is the last thing in the file, right after the catalogue.
+    table_at, table_size = security_directory(data)
+    assert table_size > 0 and table_at + table_size == len(data) and table_at % 8 == 0
+    assert re.search(r"\+ signature \d+ bytes\)", report), report
+
+    checked = osslsigncode_verify(setup, signer[0])
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+    assert "Signature verification: ok" in checked.stdout
+    current, calculated = digests(checked.stdout)
+    assert current == calculated
+
+    # One changed byte of the catalogue breaks the signature: the check can fail.
+    damaged = bytearray(data)
+    damaged[table_at - 3] ^= 0x01
+    (tmp_path / "damaged.exe").write_bytes(bytes(damaged))
+    refused = osslsigncode_verify(tmp_path / "damaged.exe", signer[0])
+    assert refused.returncode != 0
+    current, calculated = digests(refused.stdout)
+    assert current != calculated
+
+    verify = subprocess.run([str(mkdist()), "verify", str(dist.unix)], capture_output=True, text=True)
+    assert verify.returncode == 0, verify.stdout + verify.stderr
+    assert "ok: the setup program is signed" in verify.stdout
+    listing = subprocess.run([str(mkdist()), "list", str(setup)], capture_output=True, text=True)
+    assert f"signed: a certificate table of {table_size} bytes at {table_at}" in listing.stdout
+
+    dest = "C:\\SIGNED\\GLYPHWORK"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    finish_after_stages(driver)
+    assert driver.wait_exit(proc) == 0
+    installed = dest_files(wine_env, dest)
+    expected = {name: data for name, data in files.items() if name != HELP}
+    assert {name: installed.get(name) for name in expected} == expected
+    assert (help_dir(wine_env) / HELP).read_bytes() == files[HELP]
+    assert setup.read_bytes() == data, "the setup program is only read"
+
+
+def test_a_certificate_table_past_the_end_is_refused_before_anything_is_written(wine_env, driver, signer):
+    dist, _ = pack_signed(wine_env, signer, "C:\\signed\\cut")
+    setup = dist.unix / "Setup.exe"
+    data = setup.read_bytes()
+    setup.write_bytes(data[:-8])  # the table now reaches 8 bytes past the end
+    dest = "C:\\SIGNED\\CUT"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    box = driver.wait_message_box(caption="Application Error", timeout=60)
+    first, second = box.text.split("\n")
+    assert re.fullmatch(r"Exception EInOutError in module Setup\.exe at [0-9A-F]{8}\.", first)
+    assert re.fullmatch(r"The file catalogue of the setup program is damaged: the certificate table "
+                        r"\(\d+ bytes at \d+\) reaches past the end of the file \(\d+ bytes\)\.", second), second
+    driver.answer_message_box(caption="Application Error", button=IDOK)
+    assert driver.wait_exit(proc) == 1
+    assert dest_files(wine_env, dest) == {}

@@ -1,0 +1,187 @@
+"""The uninstaller removes only what the setup program installed, and only for the installation
+the list of installed programs registers: a stray copy deletes nothing, the user's files (a
+library changed since, one kept from before) stay with their bytes, and a product that is still
+running keeps its entry until a later uninstall can finish."""
+import re
+import shutil
+import zlib
+
+import pytest
+
+from harness import IDNO, IDOK, IDYES, find_win_program
+from stages_support import MAIN_EXE, dest_files, help_dir, pack, start_to_stages
+
+CAPTION = "Glyphwork Uninstall"
+ENTRY_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
+PROGRAMS_KEY = r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+REMOVED = "Glyphwork has been removed from your computer."
+NOTHING = "Nothing has been removed."
+DEST = "C:\\SAFETY\\GLYPHWORK"
+HELP = "GLYPHWRK.HLP"
+
+
+@pytest.fixture
+def env_driver(fresh_env, transcript):
+    return fresh_env, fresh_env.driver(transcript)
+
+
+def product():
+    """The harness's test program as the product (it shows "Harness Test"), the real uninstaller,
+    a help file, a library, styles and a readme."""
+    return {MAIN_EXE: find_win_program("testapp.exe").read_bytes(),
+            "UnInstal.Exe": find_win_program("UnInstal.Exe").read_bytes(),
+            HELP: b"help topics\r\n" * 200, "USER.LIB": b"starter glyphs " * 300,
+            "STYLES.DTP": b"styles " * 100, "README": b"first steps\r\n"}
+
+
+def install(env, driver):
+    """Packs and installs the product into DEST with the shortcut; returns the product's files."""
+    files = product()
+    dist = pack(env, "C:\\safety\\dist", contents=files, variant="Setup-Disks1.exe", disk_size=1457664)
+    proc = start_to_stages(env, driver, dist, DEST)
+    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
+    driver.click(group["hwnd"], IDOK)
+    driver.answer_message_box(caption="Glyphwork", button=IDNO, timeout=60)
+    assert driver.wait_exit(proc) == 0
+    assert driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString") == DEST + "\\UnInstal.Exe"
+    return files
+
+
+def shortcut(env, driver):
+    return env.to_unix(driver.reg_get("HKCU", PROGRAMS_KEY, "programs")) / "Glyphwork.LNK"
+
+
+def uninstall(env, driver, program=None, args=()):
+    """Starts PROGRAM (default: the entry's command) as the list of installed programs would, says
+    Yes to the question and returns the closing message; a refusal (no question) is returned as
+    it stands, after checking the exit code 1."""
+    program = program or driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString")
+    proc = env.run(program, args=list(args), cwd=env.to_unix(program.rsplit("\\", 1)[0]))
+    box = driver.wait_message_box(CAPTION, timeout=30)
+    if not box.text.startswith("Do you want to remove Glyphwork"):
+        driver.screenshot("refused")
+        driver.answer_message_box(CAPTION, IDOK)
+        assert driver.wait_exit(proc) == 1
+        return box.text
+    driver.answer_message_box(CAPTION, IDYES)
+    closing = driver.wait_message_box(CAPTION, timeout=120)
+    driver.screenshot("closing-message")
+    driver.answer_message_box(CAPTION, IDOK)
+    # The started uninstaller waits for its temporary copy and passes its exit code on: 2 when a
+    # file of the installation could not be removed, 0 when the removal is done.
+    incomplete = closing.text.startswith("Glyphwork could not be removed completely.")
+    assert driver.wait_exit(proc, timeout=60) == (2 if incomplete else 0)
+    driver.wait_until(lambda: not [p for p in driver.processes() if "uninstall" in p["exe"].lower()], timeout=30)
+    return closing.text.replace("\r\n", "\n")
+
+
+def installed_state(env, driver):
+    return (dest_files(env, DEST), (help_dir(env) / HELP).read_bytes(), shortcut(env, driver).is_file(),
+            driver.reg_list("HKLM", ENTRY_KEY))
+
+
+def test_a_stray_copy_a_forged_hand_over_or_a_changed_record_deletes_nothing(env_driver):
+    env, driver = env_driver
+    install(env, driver)
+    before = installed_state(env, driver)
+    mine = env.to_unix("C:\\MINE")
+    mine.mkdir()
+    users = {"README": b"my readme", "LICENSE": b"my licence", "CHANGES": b"my changes", "STYLES.DTP": b"my styles"}
+    for name, data in users.items():
+        (mine / name).write_bytes(data)
+    shutil.copyfile(find_win_program("UnInstal.Exe"), mine / "UnInstal.Exe")
+    shutil.copyfile(find_win_program("UnInstal.Exe"), mine / "GlyphworkUninstall-7.exe")
+
+    text = uninstall(env, driver, "C:\\MINE\\UnInstal.Exe")
+    assert "does not belong to the installed Glyphwork" in text and text.endswith(NOTHING)
+    text = uninstall(env, driver, "C:\\MINE\\GlyphworkUninstall-7.exe", ["/remove", "0", "C:\\MINE"])
+    assert "was not started by the uninstaller of the installed Glyphwork" in text and text.endswith(NOTHING)
+    text = uninstall(env, driver, "C:\\MINE\\GlyphworkUninstall-7.exe", ["/remove", "0", DEST])
+    assert text.endswith(NOTHING), "a hand-over copy outside the temporary folder is refused too"
+
+    # Its own uninstaller with a record that was changed: refused before the question.
+    record = env.to_unix(DEST) / "INSTALL.REC"
+    good = record.read_bytes()
+    record.write_bytes(good.replace(b"README", b"READMF"))
+    text = uninstall(env, driver)
+    assert "INSTALL.REC is damaged" in text and text.endswith(NOTHING), text
+    record.write_bytes(good)
+
+    for name, data in users.items():
+        assert (mine / name).read_bytes() == data
+    assert installed_state(env, driver) == before
+
+
+def change_library(env, files):
+    (env.to_unix(DEST) / "USER.LIB").write_bytes(b"the user's own glyphs")
+    return re.escape(DEST + "\\USER.LIB") + r" \(changed since the installation; kept\)"
+
+
+def keep_library_from_before(env, files):
+    return re.escape(DEST + "\\USER.LIB") + r" \(not installed by Glyphwork; kept\)"
+
+
+# When the user's library comes in, and the line of the closing message that lists it.
+LIBRARY_CASES = {"changed after the installation": (False, change_library),
+                 "kept from before": (True, keep_library_from_before)}
+
+
+@pytest.mark.parametrize("case", sorted(LIBRARY_CASES))
+def test_the_users_library_stays(env_driver, case):
+    env, driver = env_driver
+    before_install, prepare = LIBRARY_CASES[case]
+    if before_install:
+        env.to_unix(DEST).mkdir(parents=True)
+        (env.to_unix(DEST) / "USER.LIB").write_bytes(b"the user's own glyphs")
+    files = install(env, driver)
+    line = prepare(env, files)
+
+    text = uninstall(env, driver)
+    assert re.search("^" + line + "$", text, re.M), text
+    assert dest_files(env, DEST) == {"USER.LIB": b"the user's own glyphs"}
+    assert not (help_dir(env) / HELP).exists()
+    assert not shortcut(env, driver).exists()
+    assert driver.reg_list("HKLM", ENTRY_KEY) is None
+
+
+def test_a_running_product_keeps_its_entry_until_it_can_be_removed(env_driver):
+    env, driver = env_driver
+    files = install(env, driver)
+    env.run(DEST + "\\" + MAIN_EXE)
+    window = driver.wait_window(caption="Harness Test", timeout=30)
+
+    text = uninstall(env, driver)
+    assert text.startswith("Glyphwork could not be removed completely."), text
+    assert re.search("^" + re.escape(DEST + "\\" + MAIN_EXE) + r" \(in use by another program.*\)$", text, re.M), text
+    # Still removable from the list of installed programs: entry, uninstaller, record, shortcut.
+    assert driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString") == DEST + "\\UnInstal.Exe"
+    left = dest_files(env, DEST)
+    assert left[MAIN_EXE] == files[MAIN_EXE] and left["UnInstal.Exe"] == files["UnInstal.Exe"]
+    assert "INSTALL.REC" in left
+    assert shortcut(env, driver).is_file()
+
+    driver.command(window["hwnd"], 106)  # the product ends
+    driver.wait_gone(window["hwnd"], timeout=30)
+    assert uninstall(env, driver) == REMOVED
+    assert not env.to_unix(DEST).exists()
+    assert not shortcut(env, driver).exists()
+    assert driver.reg_list("HKLM", ENTRY_KEY) is None
+
+
+def test_a_record_that_names_a_file_elsewhere_does_not_remove_it(env_driver):
+    """The record's own check is recomputed, as someone who edits it would: a file outside the
+    product folder and the help folder, bytes matching, still stays."""
+    env, driver = env_driver
+    install(env, driver)
+    notes = env.to_unix("C:\\MINE\\NOTES.TXT")
+    notes.parent.mkdir()
+    notes.write_bytes(b"the user's notes")
+    record = env.to_unix(DEST) / "INSTALL.REC"
+    head, shortcut_line = record.read_bytes().rsplit(b"check=", 1)[0].split(b"shortcut=")
+    body = head + b"file=16 %08X C:\\MINE\\NOTES.TXT\r\n" % zlib.crc32(b"the user's notes") + b"shortcut=" + shortcut_line
+    record.write_bytes(body + b"check=%08X\r\n" % zlib.crc32(body))
+
+    text = uninstall(env, driver)
+    assert "C:\\MINE\\NOTES.TXT (outside the product's folders; kept)" in text.split("\n"), text
+    assert notes.read_bytes() == b"the user's notes"
+    assert not env.to_unix(DEST).exists()

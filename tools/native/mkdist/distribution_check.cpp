@@ -1,0 +1,116 @@
+#include "distribution_check.h"
+
+#include "checksum_report.h"
+#include "distribution_names.h"
+#include "rtl/exception.h"
+#include "setup_config_marker.h"
+#include "stream_decoder.h"
+
+namespace {
+
+void CheckAgainstSetupConfig(TDistributionCheck& Check) {
+    const TSetupFile& setup = Check.Setup;
+    const std::optional<TSetupConfig> config = FindSetupConfig(setup.Bytes.data(), setup.TrailerStart);
+    const int count = int(Check.Volumes.Paths.size());
+    if (!config) {
+        Check.Warnings.push_back(setup.Path +
+                                 ": no GWSETUP-CONFIG block; its DiskCount and AssemblyTotalBytes are unchecked");
+        return;
+    }
+    const int copied = VolumesCopiedFor(config->DiskCount);
+    const std::string built = setup.Path + " holds DiskCount=" + std::to_string(config->DiskCount);
+    if (copied > count) {
+        Check.Problems.push_back(built + " and asks for " + std::to_string(copied) + " volume(s), but only " +
+                                 std::to_string(count) + " are here: " + VolumeFileName(count + 1) + " is missing");
+    } else if (copied < count) {
+        Check.Problems.push_back(built + " and copies only " + std::to_string(copied) + " of the " +
+                                 std::to_string(count) + " volumes; pack the distribution again");
+    } else {
+        Check.Good.push_back("the setup program copies all " + std::to_string(count) + " volume(s)");
+    }
+    if (config->AssemblyTotalBytes != int64_t(Check.Volumes.TotalBytes)) {
+        Check.Warnings.push_back(setup.Path + " holds AssemblyTotalBytes=" +
+                                 std::to_string(config->AssemblyTotalBytes) + " but the volumes hold " +
+                                 std::to_string(Check.Volumes.TotalBytes) +
+                                 " bytes, so its copy bar will not end at 100 %; pack the distribution again");
+    }
+}
+
+}  // namespace
+
+TDistributionCheck CheckDistribution(const std::string& DistDir, const std::optional<std::string>& SetupName) {
+    TDistributionCheck check;
+    check.Setup = ReadSetupFile(FindSetupProgram(DistDir, SetupName));
+    if (check.Setup.Trailer.Signed) {
+        // Whether the signature itself is sound is for osslsigncode verify (or Windows) to say.
+        check.Good.push_back("the setup program is signed: its catalogue lies in front of a certificate table of " +
+                             std::to_string(check.Setup.Trailer.TableSize) + " bytes");
+    }
+    const TSetupFile& setup = check.Setup;
+    const TCatalogTrailer& catalog = setup.Catalog;
+    const std::vector<std::string> setupProblems = SetupFileProblems(setup);
+    for (const std::string& problem : setupProblems) check.Problems.push_back(setup.Path + ": " + problem);
+    if (setupProblems.empty()) {
+        check.Good.push_back(setup.Path + ": catalogue of " + std::to_string(catalog.Records.size()) + " entries, " +
+                             std::to_string(catalog.Total) + " bytes, contiguous and safe to install");
+    }
+
+    try {
+        check.Volumes = ReadVolumes(DistDir);
+    } catch (const Exception& error) {
+        check.Problems.push_back(error.Message());
+        return check;
+    }
+    const TVolumeSet& volumes = check.Volumes;
+    if (volumes.Paths.size() > size_t(MaxVolumes)) {
+        check.Problems.push_back(DistDir + ": " + std::to_string(volumes.Paths.size()) +
+                                 " volumes; the setup program copies at most " + std::to_string(MaxVolumes));
+    }
+    CheckAgainstSetupConfig(check);
+
+    if (setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found) {
+        const TDistributionChecksums& sums = setup.Checksums.Checksums;
+        const std::vector<std::string> volumeProblems = VolumeChecksumProblems(sums, volumes);
+        check.Problems.insert(check.Problems.end(), volumeProblems.begin(), volumeProblems.end());
+        if (volumeProblems.empty()) check.Good.push_back("every volume's size and CRC-32 match the checksum block");
+        if (int64_t(sums.DecodedLength) != int64_t(catalog.Total)) {
+            check.Problems.push_back("the checksum block records a decoded stream of " +
+                                     std::to_string(sums.DecodedLength) + " bytes, the catalogue " +
+                                     std::to_string(catalog.Total));
+        }
+        if (!sums.CoversCatalog) {
+            check.Warnings.push_back(setup.Path + ": an older checksum block that does not cover the catalogue");
+        }
+    } else if (setup.Checksums.Kind == TChecksumBlockSearch::TKind::Absent) {
+        check.Warnings.push_back(setup.Path + ": no checksum block, so the volumes' CRC-32 cannot be checked");
+    }
+
+    if (!ArchiveCouldHold(size_t(volumes.TotalBytes), catalog.Total)) {
+        check.Problems.push_back("the catalogue total of " + std::to_string(catalog.Total) +
+                                 " bytes cannot come from " + std::to_string(volumes.TotalBytes) +
+                                 " archive bytes; not decoded");
+    } else {
+        check.Decodable = true;
+    }
+    return check;
+}
+
+void CheckDecodedStream(TDistributionCheck& Check, const TVolumeDecodeResult& Decoded) {
+    const TCatalogTrailer& catalog = Check.Setup.Catalog;
+    const TChecksumBlockSearch& sums = Check.Setup.Checksums;
+    if (Decoded.EndedEarly() || Decoded.Produced != uint64_t(std::max<int32_t>(catalog.Total, 0))) {
+        Check.Problems.push_back("the volumes (" + std::to_string(Check.Volumes.TotalBytes) +
+                                 " bytes) end before the catalogue's " + std::to_string(catalog.Total) +
+                                 " bytes are decoded; a volume is missing or cut short");
+    } else {
+        Check.Good.push_back("the " + std::to_string(Check.Volumes.Paths.size()) + " volume(s) decode to " +
+                             std::to_string(catalog.Total) + " bytes without running out");
+    }
+    if (sums.Kind != TChecksumBlockSearch::TKind::Found) return;
+    if (Decoded.Crc != sums.Checksums.DecodedCrc) {
+        Check.Problems.push_back("the decoded stream's CRC-32 is " + HexCrc(Decoded.Crc) +
+                                 ", but the checksum block records " + HexCrc(sums.Checksums.DecodedCrc));
+    } else {
+        Check.Good.push_back("the decoded stream's CRC-32 " + HexCrc(Decoded.Crc) + " matches");
+    }
+}
