@@ -5,7 +5,8 @@
 
 DIST_DIR holds Setup.exe and the volumes (scripts/pack-sample.sh makes it). A private Wine prefix
 and an Xvfb display are made under OUT_DIR/wine and removed again at the end; the guidrv.exe of
-BUILD (default build/win64) drives the real windows as a user would: disk 1 in the drive stand-in
+build/win64 (the 64-bit driver serves programs of either bitness; BUILD, default build/win32, is
+the build the distribution was packed for) drives the real windows as a user would: disk 1 in the drive stand-in
 C:\\DISK, the proposed folder accepted, the licence agreed to, disk 2 put in when asked for, the
 group name accepted, Yes to starting Glyphwork; then the product is shown, and UnInstal.Exe
 removes it again. Each step is saved as OUT_DIR/NN-step.png.
@@ -114,7 +115,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("dist", type=Path)
     parser.add_argument("out", type=Path)
-    parser.add_argument("--win-build", type=Path, default=ROOT / "build" / "win64")
+    parser.add_argument("--win-build", type=Path, default=ROOT / "build" / "win32")
     parser.add_argument("--keep-prefix", action="store_true", help="leave the Wine prefix in OUT/wine")
     args = parser.parse_args()
     os.environ["GLYPHWORK_WIN_BUILD"] = str(args.win_build.resolve())

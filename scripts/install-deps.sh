@@ -14,22 +14,34 @@ packages=(
   imagemagick                                 # screenshots and pixel reads
   python3 python3-pytest python3-pil          # end-to-end test harness, pixel reads
   file icoutils                               # checks of the PE header kinds and resources
+  qemu-user                                   # runs Wine's 32-bit loader here (scripts/wine-loader.sh)
+  wine32:i386 libwine:i386 wine32-preloader:i386   # Wine's 32-bit loader, for the 32-bit release build
   time                                        # peak memory of mkdist (bench/mkdist/memory_bench.sh)
   gzip xz-utils zstd                          # the codec benchmark's yardsticks (bench/codec)
   osslsigncode                                # mkdist pack --sign-cert: Authenticode signature of Setup.exe
   openssl                                     # throw-away signing certificates made by the tests
 )
 
+# The 32-bit Wine packages come from the i386 architecture. Adding it also means that installing
+# them upgrades the amd64 packages they must match (libc6 and others).
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "adding the i386 architecture (for Wine's 32-bit loader)"
+  dpkg --add-architecture i386
+  force_update=1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if ((${#missing[@]})); then
+if ((${#missing[@]})) || [[ -n ${force_update:-} ]]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if ((${#missing[@]})); then
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
 else
   echo "all dependencies present"
 fi

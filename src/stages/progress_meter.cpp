@@ -1,10 +1,10 @@
 #include "stages/progress_meter.h"
 
-#include <cmath>
 #include <string>
 
 #include "lzh/install_running.h"
 #include "pages/page_conventions.h"
+#include "stages/meter_rule.h"
 
 TProgressMeter ProgressMeter;
 int32_t LastPercent = 0;
@@ -14,9 +14,6 @@ namespace {
 constexpr int FrameControl = 101;
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF White = RGB(255, 255, 255);
-
-// Round half to even, as the default floating-point rounding mode does.
-int32_t Round(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 }  // namespace
 
@@ -57,9 +54,9 @@ void StartProgressMeter(HWND dialog) {
 }
 
 int32_t MeterPosition(int32_t done, int32_t total) {
-    const double f = static_cast<double>(done) / static_cast<double>(total);
-    ProgressMeter.Percent = Round(f * 100.0);
-    return ProgressMeter.BarLeft + Round(f * ProgressMeter.BarSpan);
+    const TMeterReading reading = MeterReading(done, total, ProgressMeter.BarSpan);
+    ProgressMeter.Percent = reading.Percent;
+    return ProgressMeter.BarLeft + reading.Offset;
 }
 
 void DrawProgressMeter(int32_t boundary) {

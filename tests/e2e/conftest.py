@@ -1,12 +1,14 @@
 """Fixtures of the end-to-end tests.
 
 wine_template  (session)  an idle, freshly booted prefix, the source of cheap copies
-wine_env       (session)  WineEnv at 800x600 on a copy of the template
+wine_env       (module)   WineEnv at 800x600 on a copy of the template: each test module works in a
+                          prefix of its own, so what one changes in the registry or on drive C
+                          never reaches another
 artifacts      (test)     <GLYPHWORK_ARTIFACTS or repo/artifacts>/<test name>/
 transcript     (test)     Transcript in artifacts/transcript.txt
 driver         (test)     GuiDriver in wine_env, recording into the transcript and saving
                           screenshots into artifacts; at the end of the test it ends the Windows
-                          processes that the test left running (one guidrv serves the session)
+                          processes that the test left running (one guidrv serves the module)
 screen_env     (test)     factory screen_env(width, height) -> a started WineEnv of its own
                           (own prefix copy, own Xvfb), closed at the end of the test
 fresh_env      (test)     a pristine 800x600 WineEnv of its own (shortcut for screen_env(800, 600))
@@ -16,11 +18,23 @@ import time
 import pytest
 
 from harness import GuiDriver, Transcript, WineEnv, WinePrefix, artifacts_dir
+from harness.paths import platform, win_build_dir
+from harness.prefix import check_loader_runs, wine_loader
 from harness.xdisplay import XvfbDisplay
+
+
+def pytest_report_header(config):
+    try:
+        p = platform()
+    except FileNotFoundError as e:
+        return f"Windows build: {e}"
+    return (f"Windows build: {win_build_dir()} ({p.bits}-bit; registry view {p.registry_view}, "
+            f"{p.program_files}); loader {wine_loader()}")
 
 
 @pytest.fixture(scope="session")
 def wine_template(tmp_path_factory):
+    check_loader_runs(platform().bits)
     root = tmp_path_factory.mktemp("wine-template")
     prefix = WinePrefix(root / "prefix")
     display = XvfbDisplay(800, 600, log_path=root / "xvfb.log").start()
@@ -34,9 +48,9 @@ def wine_template(tmp_path_factory):
     return prefix
 
 
-@pytest.fixture(scope="session")
+@pytest.fixture(scope="module")
 def wine_env(wine_template, tmp_path_factory):
-    with WineEnv(tmp_path_factory.mktemp("wine-session"), 800, 600, template=wine_template) as env:
+    with WineEnv(tmp_path_factory.mktemp("wine-module"), 800, 600, template=wine_template) as env:
         yield env
 
 
@@ -64,12 +78,12 @@ def _end_left_over_programs(drv: GuiDriver, baseline: set, transcript: Transcrip
                 pass
 
 
-@pytest.fixture(scope="session")
+@pytest.fixture(scope="module")
 def _session_driver(wine_env):
     holder = {}
 
     def get() -> GuiDriver:
-        # One guidrv serves the whole session (it takes ~2 s to start); a dead one is replaced.
+        # One guidrv serves the whole module (it takes ~2 s to start); a dead one is replaced.
         drv = holder.get("driver")
         if drv is None or drv._proc.poll() is not None:
             drv = holder["driver"] = wine_env.driver()

@@ -10,6 +10,8 @@ from pathlib import Path
 
 from PIL import Image
 
+from harness.paths import platform
+
 ROOT = Path(__file__).resolve().parents[2]
 
 BLUE = (0, 0, 255)
@@ -161,9 +163,18 @@ def join_path(folder, name):
     return name if not folder else folder + name if folder.endswith("\\") else folder + "\\" + name
 
 
+def machine_key_path(key):
+    """Where HKLM\\KEY of the view of the build under test is stored: a 32-bit program's
+    HKLM\\Software is Software\\Wow6432Node on 64-bit Windows."""
+    if platform().registry_view == 32 and key.lower().startswith("software\\"):
+        return "Software\\Wow6432Node\\" + key[len("software\\"):]
+    return key
+
+
 def make_self_link(prefix, key):
     """Turns the HKLM key Key (and all below it) into a registry link that points at itself, so
     that nothing can open or create it. Edits system.reg: the prefix's wineserver must be down."""
+    key = machine_key_path(key)
     reg = prefix.path / "system.reg"
     text = reg.read_text(encoding="latin-1")
     blocks = re.split(r"\n(?=\[)", text)

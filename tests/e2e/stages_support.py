@@ -5,12 +5,11 @@ import random
 import shutil
 import signal
 import subprocess
-import time
 import zlib
 from pathlib import Path
 
 from harness import IDNO, IDOK
-from harness.paths import REPO_ROOT, find_win_program
+from harness.paths import REPO_ROOT, find_win_program, platform
 
 HELP_FOLDER = "C:\\windows\\Help"
 ARCHIVE = "Glyphwor._TB"
@@ -169,35 +168,52 @@ def bar_colours(shot, frame_rect) -> dict:
 
 
 class Frozen:
-    """The setup process stopped with SIGSTOP: it draws nothing and handles nothing, so the screen
-    keeps what the stage last painted and posted input waits in its queue. Continues on exit."""
+    """The setup process (with all that runs below the loader's process) stopped with SIGSTOP: it
+    draws nothing and handles nothing, so the screen keeps what the stage last painted and posted
+    input waits in its queue. Continues on exit."""
 
     def __init__(self, proc):
         self.proc = proc
 
     def __enter__(self):
-        os.kill(self.proc.pid, signal.SIGSTOP)
+        self.pids = self.proc.unix_pids()  # the program's own process, whichever bitness
+        for pid in self.pids:
+            os.kill(pid, signal.SIGSTOP)
         return self
 
     def __exit__(self, *exc):
-        os.kill(self.proc.pid, signal.SIGCONT)
+        for pid in self.pids:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
 
 
-def freeze_in_stage(driver, proc, skip_hwnds=(), timeout: float = 60.0):
-    """Stops the process as soon as a stage dialog other than SKIP_HWNDS is up (polling the window
-    list, which sends the program nothing). Returns (Frozen, dialog); the caller continues it."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for w in driver.find_windows(caption=STAGE_CAPTION, class_="#32770"):
-            if w["hwnd"] not in skip_hwnds:
-                frozen = Frozen(proc).__enter__()
-                if driver.window(w["hwnd"]) is not None:
-                    return frozen, w
-                frozen.__exit__()
-        if proc.poll() is not None:
-            break
-        time.sleep(0.002)
-    raise TimeoutError("no stage dialog appeared")
+def freeze_when_written(watch, proc, name: str, at_least: int) -> Frozen:
+    """Stops the process at the first file-system notification after which the file NAME of the
+    watched folder holds AT_LEAST bytes: the stage writing it is then still at work (it writes
+    more after that), and stays where it is until the caller continues it."""
+    watch.wait_size(name, at_least, alive=lambda: proc.poll() is None)
+    frozen = Frozen(proc).__enter__()
+    if platform().bits == 32 and len(frozen.pids) < 2:
+        frozen.__exit__()
+        raise AssertionError("the 32-bit program's own process was not found: nothing was stopped")
+    return frozen
+
+
+def stage_dialog(driver) -> dict:
+    """The one stage dialog there is (the assembly's has gone when the extraction's is up)."""
+    found = driver.find_windows(caption=STAGE_CAPTION, class_="#32770")
+    assert len(found) == 1, found
+    return found[0]
+
+
+def graft_trailer(packed: Path, packed_from: Path, variant: Path):
+    """Makes PACKED the setup build VARIANT with the catalogue trailer (and checksum block) that
+    the packer appended to PACKED_FROM: the variant keeps its own built-in disk count and total,
+    whatever the packer writes into the program it packs."""
+    trailer = packed.read_bytes()[packed_from.stat().st_size:]
+    packed.write_bytes(variant.read_bytes() + trailer)
 
 
 def strip_checksums(setup: Path):

@@ -6,6 +6,7 @@ import time
 import pytest
 
 from harness import IDNO, IDOK, IDYES, DriverError, WineEnv, find_win_program
+from harness.paths import platform
 
 NAVY = (0, 0, 128)
 EDIT_ID, ANSI_TEXT_ID, QUIT_ID = 104, 105, 106
@@ -151,8 +152,12 @@ def test_registry_write_read_delete(wine_env, driver):
 
 
 def test_registry_values_of_a_fresh_prefix(wine_env, driver):
-    program_files = driver.reg_get("HKLM", "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir")
-    assert program_files == "C:\\Program Files"
+    key = "Software\\Microsoft\\Windows\\CurrentVersion"
+    # Each view holds its own Program Files folder; by default the driver reads the view of the
+    # build under test.
+    assert driver.reg_get("HKLM", key, "ProgramFilesDir", view=64) == "C:\\Program Files"
+    assert driver.reg_get("HKLM", key, "ProgramFilesDir", view=32) == "C:\\Program Files (x86)"
+    assert driver.reg_get("HKLM", key, "ProgramFilesDir") == platform().program_files
     programs = driver.reg_get("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                               "Programs")
     assert programs and programs.lower().endswith("\\start menu\\programs")
@@ -175,8 +180,10 @@ def test_shortcut_write_and_read(wine_env, driver):
 
 def test_screenshot_pixels(wine_env, driver):
     proc, dialog = start_testapp(wine_env, driver)
-    time.sleep(0.3)  # let the backdrop paint
-    shot = driver.screenshot("testapp")
+    # The backdrop is painted by the dialog's message loop, a moment after the dialog appeared:
+    # the screen is read until it shows it (a lasting state, not a passing one).
+    shot = driver.wait_until(lambda: (lambda s: s.pixel(5, 5) == NAVY and s)(driver.screenshot("testapp")),
+                             timeout=15, interval=0.2)
     assert shot.path.is_file() and shot.size == (800, 600)
     assert shot.pixel(5, 5) == NAVY
     assert shot.pixel(795, 595) == NAVY
@@ -221,17 +228,19 @@ def test_teardown_leaves_no_process(wine_template, tmp_path, transcript):
         os.kill(xvfb_pid, 0)
 
 
-def test_driver_round_trip_time(driver, transcript):
+def test_driver_round_trip_time(driver, transcript, capsys):
+    """A figure, printed and kept in the transcript; nothing is asserted about time."""
     started = time.monotonic()
-    for _ in range(100):
-        driver.request("ping")
+    answered = [driver.request("ping")["ok"] for _ in range(100)]
     ping = (time.monotonic() - started) / 100
     started = time.monotonic()
-    for _ in range(20):
-        driver.request("windows")
+    lists = [driver.request("windows")["windows"] for _ in range(20)]
     listing = (time.monotonic() - started) / 20
-    transcript.note(f"round trip: ping {ping * 1000:.2f} ms, windows {listing * 1000:.2f} ms")
-    assert ping < 0.05
+    figure = f"guidrv round trip: ping {ping * 1000:.2f} ms, windows {listing * 1000:.2f} ms"
+    transcript.note(figure)
+    with capsys.disabled():
+        print(f"\n{figure}")
+    assert all(answered) and all(isinstance(found, list) for found in lists)
 
 
 def test_wait_window_times_out_with_what_is_visible(driver):
@@ -268,3 +277,21 @@ def test_real_keyboard_input_reaches_the_foreground_dialog(wine_env, driver):
     driver.press("alt+f4")
     driver.answer_message_box("Exit Testapp", IDYES)
     assert driver.wait_exit(proc) == 20
+
+
+def test_window_events_are_recorded_in_order(wine_env, driver):
+    mark = driver.watch()
+    proc, dialog = start_testapp(wine_env, driver)
+    created = driver.wait_event(mark, "create", "#32770", "Harness Test")
+    assert created["hwnd"] == dialog["hwnd"] and created["owner"] == dialog["owner"]
+    driver.key(dialog["hwnd"], "escape")
+    box = driver.wait_event(created["seq"], "create", "#32770", "Exit Testapp")
+    assert box["owner"] == 0 and box["pid"] == created["pid"]
+    driver.answer_message_box("Exit Testapp", IDYES)
+    assert driver.wait_exit(proc) == 20
+    driver.sync_events()
+    made = [e["class"] for e in driver.events(mark, event="create", pid=created["pid"]) if e["class"] != "IME"]
+    assert made == ["HarnessBackdrop", "#32770", "#32770"]
+    assert [e["hwnd"] for e in driver.events(mark, event="create", class_="#32770")] == [dialog["hwnd"], box["hwnd"]]
+    with pytest.raises(TimeoutError, match="no create event"):
+        driver.wait_event(driver.sync_events(), "create", "#32770", "Harness Test", timeout=0.2)

@@ -6,7 +6,8 @@ import time
 
 import pytest
 
-from harness import IDNO, IDOK, IDYES
+from harness import IDNO, IDOK, IDYES, DriverError
+from shell_support import make_self_link
 from pages_support import (ABORT_MESSAGE, CANCEL_QUESTION, COMPLETION_QUESTION, DESTINATION_EDIT, GROUP, LICENSE,
                            MAIN, NAME_EDIT, UNINSTALL_KEY, accept_destination, copy_into_prefix, leave_by_cancel,
                            pack_small_distribution, programs_folder, start_setup, top_level_entries)
@@ -84,6 +85,19 @@ def test_proposal_from_the_registry(fresh_env, transcript, artifacts, reg_dir, p
     # The key is there once the page has started; RegDir is only read, never written.
     assert driver.reg_list("HKCU", MAKER_KEY) is not None
     assert driver.reg_get("HKCU", MAKER_KEY + "\\Glyphwork", "RegDir") == reg_dir
+    leave_by_cancel(driver, page, proc)
+
+
+def test_proposal_when_the_windows_key_cannot_be_opened(fresh_env, transcript, artifacts):
+    # HKLM\\Software\\Microsoft\\Windows of the setup's view made a link to itself, so that
+    # nothing below it can be opened: the built-in Program Files folder is proposed.
+    make_self_link(fresh_env.prefix, "Software\\Microsoft\\Windows")
+    driver = fresh_env.driver(transcript)
+    driver.artifacts = artifacts
+    with pytest.raises(DriverError, match="RegOpenKeyEx failed"):
+        driver.reg_list("HKLM", "Software\\Microsoft\\Windows")
+    proc, page = start_setup(fresh_env, driver)
+    assert driver.text(page["hwnd"], DESTINATION_EDIT) == "C:\\PROGRAM FILES\\GLYPHWORK"
     leave_by_cancel(driver, page, proc)
 
 
@@ -331,12 +345,16 @@ def test_group_page_takes_the_name(wine_env, driver, installation, typed, shortc
 @pytest.mark.parametrize("way", CANCEL_WAYS)
 def test_group_cancel_ends_without_a_question(driver, installation, way):
     proc, licence, programs, shortcuts_before = installation
+    mark = driver.watch()
     driver.click(licence["hwnd"], IDOK)
     page = driver.wait_window(caption=GROUP, class_="#32770", timeout=60)
     press_cancel(driver, page, way)
     # A question would hold the page open; the completion question comes only after it has ended.
     driver.wait_message_box(COMPLETION_QUESTION[0], timeout=30)
-    assert not driver.find_windows(caption=CANCEL_QUESTION[0])
+    driver.sync_events()
+    boxes = driver.events(mark, event="create", class_="#32770")
+    # The stage dialogs, the page, the completion question: no Cancel question in between.
+    assert len(boxes) == 4, boxes
     finish(driver, proc)
     assert new_shortcuts(programs, shortcuts_before) == []
     # The installation still completes: the uninstall entry is written.

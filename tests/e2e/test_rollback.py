@@ -10,8 +10,10 @@ import subprocess
 import pytest
 
 from harness import IDCANCEL, IDOK, IDRETRY, IDYES, find_win_program
+from harness.growth import FolderWatch
 from stages_support import (CANCEL_CAPTION, MAIN_EXE, SMALL_PRODUCT, SUCCESS_QUESTION, dest_files, expect_abort,
-                            finish_after_stages, freeze_in_stage, help_dir, pack, product_bytes, start_to_stages)
+                            finish_after_stages, freeze_when_written, help_dir, pack, product_bytes, stage_dialog,
+                            start_to_stages)
 
 ENTRY_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
 IN_USE = re.compile(r"(.+) is in use by another program\.\r?\n\r?\nClose Glyphwork and press Retry, or press Cancel "
@@ -112,12 +114,12 @@ def test_cancel_during_the_decode_puts_the_earlier_installation_back(wine_env, d
     dest = "C:\\ROLLBACK\\CANCEL"
     before, _ = earlier_installation(wine_env, dest, ["UnInstal.Exe", "GLYPHS.DAT"])
     (help_dir(wine_env) / "GLYPH.HLP").unlink()
-    proc = start_to_stages(wine_env, driver, dist, dest)
-    frozen, first = freeze_in_stage(driver, proc)
-    frozen.__exit__()
-    frozen, dialog = freeze_in_stage(driver, proc, (first["hwnd"],))
-    driver.click(dialog["hwnd"], IDCANCEL)  # queued while the process stands still
-    frozen.__exit__()
+    with FolderWatch(wine_env.to_unix(dest)) as watch:
+        proc = start_to_stages(wine_env, driver, dist, dest)
+        # A million bytes of the decoded stream: the earlier main executable is far smaller, and
+        # the decode has most of its work before it.
+        with freeze_when_written(watch, proc, MAIN_EXE, 1000000):
+            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the process stands still
     driver.answer_message_box(caption=CANCEL_CAPTION, button=IDYES, timeout=30)
     assert expect_abort(driver, proc) == 0
     assert dest_files(wine_env, dest) == before

@@ -67,12 +67,14 @@ def expect_abort(driver, proc) -> int:
 
 
 def test_without_main_template_no_dialog_and_exit_code_0(wine_env, driver):
+    mark = driver.watch()
     proc = wine_env.run(place_setup(wine_env, "C:\\spine\\nomain", "Setup-NoMAIN.exe"))
-    dialogs = set()
-    while proc.poll() is None:
-        dialogs |= {w["caption"] for w in driver.find_windows(class_="#32770")}
-    assert proc.wait(10) == 0
-    assert dialogs == set()
+    assert driver.wait_exit(proc) == 0
+    # Every window the program made, from the driver's event log: the backdrop, no dialog.
+    driver.sync_events()
+    made = driver.events(mark, event="create")
+    assert [e["class"] for e in made if e["class"] == "TBSetUp"] == ["TBSetUp"], made
+    assert [e for e in made if e["class"] in ("#32770", "")] == []
 
 
 CANCEL_GESTURES = {

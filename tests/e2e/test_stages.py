@@ -2,15 +2,15 @@
 decoded and split through the real stage dialogs, and the files are checked byte by byte."""
 import re
 import subprocess
-import time
 
 import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES
+from harness.growth import FolderWatch
 from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION,
                             SUCCESS_QUESTION, WRONG_DISK, bar_colours, dest_files, expect_abort,
-                            finish_after_stages, freeze_in_stage, pack, rename_entry, start_to_stages,
-                            strip_checksums, help_dir, corrupt_decoded_checksum)
+                            finish_after_stages, freeze_when_written, pack, rename_entry, stage_dialog,
+                            start_to_stages, strip_checksums, help_dir, corrupt_decoded_checksum)
 
 # About 4.6 MB decoded from an archive a little under the assembly bar's 2,795,000 bytes, in
 # four volumes: the stages take long enough to be caught mid-way, and the copy bar keeps a
@@ -147,19 +147,26 @@ CANCEL_CASES = [
 ]
 
 
+def empty_dest(env, dest: str):
+    """The destination folder, made beforehand (the page takes an existing folder) so that its
+    files can be watched from the start."""
+    folder = env.to_unix(dest)
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+# The file each stage writes: the assembly the archive, the extraction the main executable.
+STAGE_FILE = {"assembly": ARCHIVE, "decode": MAIN_EXE}
+
+
 @pytest.mark.parametrize("stage, answer, outcome", CANCEL_CASES)
 def test_cancel_during_a_stage(wine_env, driver, help_folder, large_dist, stage, answer, outcome):
     dest = f"C:\\STAGES\\CANCEL-{stage.upper()}-{answer}"
-    proc = start_to_stages(wine_env, driver, large_dist, dest)
-    skip = ()
-    if stage == "decode":
-        # Let the assembly run to its end; the extraction dialog is a new window.
-        frozen, first = freeze_in_stage(driver, proc)
-        frozen.__exit__()
-        skip = (first["hwnd"],)
-    frozen, dialog = freeze_in_stage(driver, proc, skip)
-    driver.click(dialog["hwnd"], IDCANCEL)  # queued while the process stands still
-    frozen.__exit__()
+    with FolderWatch(empty_dest(wine_env, dest)) as watch:
+        proc = start_to_stages(wine_env, driver, large_dist, dest)
+        # Caught at its first written block, the stage has most of its work before it.
+        with freeze_when_written(watch, proc, STAGE_FILE[stage], 1):
+            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the process stands still
     box = driver.answer_message_box(caption=CANCEL_CAPTION, button=answer, timeout=30)
     assert box.owner == 0
     if outcome == "aborted":
@@ -173,38 +180,34 @@ def test_cancel_during_a_stage(wine_env, driver, help_folder, large_dist, stage,
         assert_installed(wine_env, large_dist, dest)
 
 
-def catch_bar(driver, proc, name, skip):
-    """Freezes the process in a stage again and again until a screenshot shows its bar with a red
-    and a white part. Returns the dialog and the pixel counts of the bar."""
-    frame = None
-    for attempt in range(200):
-        frozen, dialog = freeze_in_stage(driver, proc, skip)
-        try:
-            if frame is None:
-                frame = (dialog["hwnd"], driver.control(dialog["hwnd"], 101)["rect"])
-            if frame[0] != dialog["hwnd"]:
-                pytest.fail(f"the {name} stage ended before its bar was caught")
-            shot = driver.screenshot(f"{name}-stage-{attempt}")
-        finally:
-            frozen.__exit__()
-        left, top, right, bottom = frame[1]
-        counts = bar_colours(shot, (left, top, right, bottom))
-        # The percentage: black text inside the frame's black border.
-        counts["text"] = sum(n for n, c in shot.image.crop((left + 2, top + 2, right - 2, bottom - 2))
-                             .getcolors(maxcolors=1 << 20) if c == (0, 0, 0))
-        driver.transcript.note(f"{name} {attempt}: {counts} over {frame[1]}")
-        if counts["red"] and counts["white"] and counts["text"]:
-            return dialog, counts
-        time.sleep(0.01)
-    pytest.fail(f"no screenshot of the {name} stage with both colours")
+def bar_on_screen(driver, name):
+    """A screenshot of the stage dialog standing still; the pixel counts over its bar's frame."""
+    dialog = stage_dialog(driver)
+    frame = driver.control(dialog["hwnd"], 101)["rect"]
+    shot = driver.screenshot(f"{name}-stage")
+    left, top, right, bottom = frame
+    counts = bar_colours(shot, frame)
+    # The percentage: black text inside the frame's black border.
+    counts["text"] = sum(n for n, c in shot.image.crop((left + 2, top + 2, right - 2, bottom - 2))
+                         .getcolors(maxcolors=1 << 20) if c == (0, 0, 0))
+    driver.transcript.note(f"{name} bar: {counts} over {frame}")
+    return dialog, frame, shot, counts
 
 
 def test_screenshots_of_both_stages_show_the_bar(wine_env, driver, help_folder, large_dist):
-    proc = start_to_stages(wine_env, driver, large_dist, "C:\\STAGES\\SCREENSHOTS")
-    assembly, counts = catch_bar(driver, proc, "assembly", ())
-    driver.transcript.note(f"assembly bar: {counts}")
-    extraction, counts = catch_bar(driver, proc, "extraction", (assembly["hwnd"],))
-    driver.transcript.note(f"extraction bar: {counts}")
+    dest = "C:\\STAGES\\SCREENSHOTS"
+    archive = sum(large_dist.volume(n).stat().st_size for n in range(1, len(large_dist.volumes) + 1))
+    decoded = len(large_dist.main_exe) + sum(len(d) for d in large_dist.entries().values())
+    with FolderWatch(empty_dest(wine_env, dest)) as watch:
+        proc = start_to_stages(wine_env, driver, large_dist, dest)
+        # Two fifths of each stage's file written: both parts of the bar and the figure show.
+        with freeze_when_written(watch, proc, ARCHIVE, archive * 2 // 5):
+            assembly, _, _, counts = bar_on_screen(driver, "assembly")
+        assert counts["red"] and counts["white"] and counts["text"], counts
+        with freeze_when_written(watch, proc, MAIN_EXE, decoded * 2 // 5):
+            extraction, _, _, counts = bar_on_screen(driver, "extraction")
+        assert counts["red"] and counts["white"] and counts["text"], counts
+    assert extraction["hwnd"] != assembly["hwnd"]
     finish_after_stages(driver)
     assert driver.wait_exit(proc) == 0
 

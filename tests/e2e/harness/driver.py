@@ -12,7 +12,7 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from .paths import artifacts_root, find_win_program
+from .paths import artifacts_root, find_win_program, platform
 from .screenshots import take_screenshot
 
 IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO = 1, 2, 3, 4, 5, 6, 7
@@ -282,6 +282,41 @@ class GuiDriver:
         except DriverError:
             return f"window {hwnd}"
 
+    # Window events (recorded by guidrv as they happen; see tools/win/guidrv/event_commands.cpp)
+
+    def watch(self) -> int:
+        """Starts recording window events (once per driver); returns the number of the next event,
+        a mark to read or wait from."""
+        return self.request("watch.start")["next"]
+
+    def sync_events(self) -> int:
+        """Returns once every event that happened before the call is recorded; the next mark."""
+        return self.request("watch.sync")["next"]
+
+    def events(self, since: int = 0, event=None, class_=None, caption=None, pid=None) -> list:
+        """Recorded events from mark SINCE on: dicts seq event hwnd pid tid class caption caption_now
+        owner time (a message box gets its caption after its creation: caption_now is the
+        window's caption at the time of the call, empty once it is gone),
+        event one of create show hide focus destroy (Wine 8 reports create and focus only);
+        matches as for find_windows. Call sync_events() first to include everything that has
+        happened."""
+        found = self.request("watch.events", since)["events"]
+        return [e for e in found if _matches(event, e["event"]) and _matches(class_, e["class"])
+                and (_matches(caption, e["caption"]) or _matches(caption, e["caption_now"]))
+                and (pid is None or e["pid"] == pid)]
+
+    def wait_event(self, since: int, event: str = "create", class_: str = "", caption: str = "",
+                   timeout: float = 30.0) -> dict:
+        """The first event from mark SINCE on of that kind, class and caption (exact; empty: any),
+        waiting for it inside guidrv as long as TIMEOUT: no polling."""
+        reply = self.request("watch.wait", since, event, class_, caption, int(timeout * 1000))
+        if reply["found"] is None:
+            raise TimeoutError(f"no {event} event of a window class={class_!r} caption={caption!r} "
+                               f"within {timeout} s")
+        found = reply["found"]
+        self._log(f'event {found["event"]} of "{found["caption"]}" class {found["class"]} (#{found["seq"]})')
+        return found
+
     # Message boxes
 
     def wait_message_box(self, caption=None, timeout: float = 10.0, owner=None) -> MessageBox:
@@ -305,35 +340,40 @@ class GuiDriver:
         self.wait_gone(box.hwnd, timeout)
         return box
 
-    # Registry (root "HKCU" or "HKLM"; view 64 or 32)
+    # Registry (root "HKCU" or "HKLM"; view 64 or 32; None: the view of the build under test,
+    # 32 for the 32-bit setup program, whose HKLM\Software is Wow6432Node on 64-bit Windows)
 
-    def reg_get(self, root: str, key: str, name: str, view: int = 64):
+    @staticmethod
+    def _view(view):
+        return platform().registry_view if view is None else view
+
+    def reg_get(self, root: str, key: str, name: str, view: int = None):
         """The value (str, int or list), or None when the key or value is missing."""
-        reply = self.request("reg.get", root, key, name, view)
+        reply = self.request("reg.get", root, key, name, self._view(view))
         return reply["value"] if reply["exists"] else None
 
-    def reg_get_typed(self, root: str, key: str, name: str, view: int = 64):
+    def reg_get_typed(self, root: str, key: str, name: str, view: int = None):
         """(type name, value), or None."""
-        reply = self.request("reg.get", root, key, name, view)
+        reply = self.request("reg.get", root, key, name, self._view(view))
         return (reply["type"], reply["value"]) if reply["exists"] else None
 
-    def reg_set(self, root: str, key: str, name: str, value, type_: str = None, view: int = 64):
+    def reg_set(self, root: str, key: str, name: str, value, type_: str = None, view: int = None):
         """Writes REG_SZ (str), REG_DWORD (int) or type_ "REG_EXPAND_SZ"; creates the key."""
         type_ = type_ or ("REG_DWORD" if isinstance(value, int) else "REG_SZ")
         self._log(f"registry {root}\\{key} [{name}] := {value!r} ({type_})")
-        self.request("reg.set", root, key, name, type_, value, view)
+        self.request("reg.set", root, key, name, type_, value, self._view(view))
 
-    def reg_delete_value(self, root: str, key: str, name: str, view: int = 64) -> bool:
+    def reg_delete_value(self, root: str, key: str, name: str, view: int = None) -> bool:
         self._log(f"registry delete {root}\\{key} [{name}]")
-        return self.request("reg.delvalue", root, key, name, view)["existed"]
+        return self.request("reg.delvalue", root, key, name, self._view(view))["existed"]
 
-    def reg_delete_tree(self, root: str, key: str, view: int = 64) -> bool:
+    def reg_delete_tree(self, root: str, key: str, view: int = None) -> bool:
         self._log(f"registry delete tree {root}\\{key}")
-        return self.request("reg.deltree", root, key, view)["existed"]
+        return self.request("reg.deltree", root, key, self._view(view))["existed"]
 
-    def reg_list(self, root: str, key: str, view: int = 64):
+    def reg_list(self, root: str, key: str, view: int = None):
         """{"values": {name: (type, value)}, "subkeys": [...]}, or None when the key is missing."""
-        reply = self.request("reg.list", root, key, view)
+        reply = self.request("reg.list", root, key, self._view(view))
         if not reply["exists"]:
             return None
         return {"values": {v["name"]: (v["type"], v["value"]) for v in reply["values"]},

@@ -2,7 +2,10 @@
 import os
 import shutil
 import subprocess
+import tempfile
 from pathlib import Path
+
+from .paths import REPO_ROOT
 
 
 def _first_existing(*candidates) -> str:
@@ -13,8 +16,32 @@ def _first_existing(*candidates) -> str:
 
 
 # Debian keeps the 64-bit loader and server off PATH.
-WINE64 = _first_existing("/usr/lib/wine/wine64", shutil.which("wine64"))
+SYSTEM_WINE64 = _first_existing("/usr/lib/wine/wine64", shutil.which("wine64"))
 WINESERVER = _first_existing("/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver", shutil.which("wineserver"))
+I386_LOADER = Path("/usr/lib/wine/wine")  # wine32:i386; runs under qemu-i386 here
+_loader = {}
+
+
+def wine_loader() -> str:
+    """The loader every program is started with. With Wine's 32-bit loader installed: wine64 of a
+    private loader folder (scripts/wine-loader.sh), which starts 64-bit programs natively and
+    32-bit ones under emulation; else the system's wine64, which runs 64-bit programs only."""
+    if "path" not in _loader:
+        if I386_LOADER.exists() and Path("/usr/bin/qemu-i386").exists():
+            folder = Path(os.environ.get("GLYPHWORK_WINE_LOADER",
+                                         Path(tempfile.gettempdir()) / f"glyphwork-wine-loader-{os.getuid()}"))
+            made = subprocess.run([str(REPO_ROOT / "scripts" / "wine-loader.sh"), str(folder)], check=True,
+                                  capture_output=True, text=True)
+            _loader["path"] = made.stdout.strip().splitlines()[-1]
+        else:
+            _loader["path"] = SYSTEM_WINE64
+    return _loader["path"]
+
+
+def check_loader_runs(bits: int):
+    """Refuses to go on when the build under test cannot run with the loader at hand."""
+    if bits == 32 and wine_loader() == SYSTEM_WINE64:
+        raise RuntimeError("the 32-bit build needs Wine's 32-bit loader and qemu-user (scripts/install-deps.sh)")
 
 # Binary files that Wine installs into drive_c/windows and never rewrites in place:
 # a copy of the prefix links them instead of copying some 650 MB.
@@ -38,8 +65,10 @@ class WinePrefix:
             "WINEARCH": "win64",
             "WINEDEBUG": "-all",
             # No Mono/Gecko offers; no winemenubuilder, which would copy every shortcut
-            # written into the Start Menu as a .desktop file into the Unix user's home.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+            # written into the Start Menu as a .desktop file into the Unix user's home; no
+            # debugger, which cannot attach to an emulated process: a crash would hang instead
+            # of ending with an exit code.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d",
             "DISPLAY": display,
         })
         # The Windows programs are ANSI with code page 1252: keep Wine on an English locale.
@@ -52,8 +81,11 @@ class WinePrefix:
         return self.path / "drive_c"
 
     def create(self, display: str, timeout: float = 120.0):
-        """wineboot -i, then waits until the wineserver has gone (the prefix is then complete)."""
+        """wineboot -i, then waits until the wineserver has gone (the prefix is then complete).
+        Made by the loader that runs the programs, so that a private loader's prefix has its
+        32-bit half (syswow64) filled."""
         env = self.env(display)
+        WINE64 = wine_loader()
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run([WINE64, "wineboot", "-i"], env=env, check=True, timeout=timeout, **quiet)
         # Without a window manager, Wine waits 2 s per managed window for a withdrawn state

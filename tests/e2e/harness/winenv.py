@@ -5,7 +5,7 @@ import subprocess
 import time
 from pathlib import Path
 
-from .prefix import WINE64, WinePrefix
+from .prefix import WinePrefix, wine_loader
 from .process import WinProcess
 from .xdisplay import XvfbDisplay
 
@@ -85,7 +85,7 @@ class WineEnv:
         return self.prefix.env(self.display.name)
 
     def run(self, exe, args=(), cwd=None, stdin=subprocess.DEVNULL, stdout=None, stderr=None) -> WinProcess:
-        """Starts a Windows program (a Unix path or a C:\\ path) with the 64-bit loader.
+        """Starts a Windows program (a Unix path or a C:\\ path) with the loader (either bitness).
 
         cwd defaults to the program's folder. Output goes to root/programs.log unless given.
         """
@@ -97,13 +97,13 @@ class WineEnv:
         if stdout is None or stderr is None:
             log = open(self.root / "programs.log", "ab")
         try:
-            popen = subprocess.Popen([WINE64, exe, *map(str, args)], cwd=str(cwd), env=self.env, stdin=stdin,
+            popen = subprocess.Popen([wine_loader(), exe, *map(str, args)], cwd=str(cwd), env=self.env, stdin=stdin,
                                      stdout=stdout if stdout is not None else log,
                                      stderr=stderr if stderr is not None else log)
         finally:
             if log:
                 log.close()
-        proc = WinProcess(popen, exe, args)
+        proc = WinProcess(popen, exe, args, prefix=self.prefix)
         self._processes.append(proc)
         return proc
 

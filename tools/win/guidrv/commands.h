@@ -17,6 +17,7 @@ void AddInputCommands(CommandTable& table);
 void AddRegistryCommands(CommandTable& table);
 void AddShellCommands(CommandTable& table);
 void AddSystemCommands(CommandTable& table);
+void AddEventCommands(CommandTable& table);
 
 // Helpers shared by the command files.
 int64_t HandleValue(HWND hwnd);

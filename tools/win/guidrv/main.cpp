@@ -45,6 +45,15 @@
 //                                 file_showcmd (from the file header; Wine's IShellLink
 //                                 reports showcmd 1 whatever was stored)
 //   lnk.write PATH TARGET ARGS WORKDIR SHOWCMD DESCRIPTION
+// Window events (recorded by a WinEvent hook from the first watch.* request on; top-level windows
+// only; each event: seq event(create|show|hide|focus|destroy;
+// Wine 8 reports create and focus only) hwnd pid tid class caption (when recorded) caption_now
+// (the window's caption now, empty when it is gone) owner time)
+//   watch.start                   starts recording; replies "next" (the next event's seq)
+//   watch.sync                    returns once every event queued so far is recorded; "next"
+//   watch.events [FROM]           the events from seq FROM on
+//   watch.wait FROM KIND CLASS CAPTION TIMEOUT_MS   the first matching event from FROM on
+//                                 (empty fields match anything), "found" or null after the timeout
 // System
 //   procs                         [{pid, ppid, exe}]
 //   kill PID [CODE]               TerminateProcess (default code 1)
@@ -129,6 +138,7 @@ int wmain() {
   AddRegistryCommands(table);
   AddShellCommands(table);
   AddSystemCommands(table);
+  AddEventCommands(table);
 
   std::string line;
   while (std::getline(std::cin, line)) {

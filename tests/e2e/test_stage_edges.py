@@ -1,0 +1,215 @@
+"""Edge cases of the two installation stages under Wine: the three- and six-disk builds, the disk
+question answered in every way, keys and messages that reach a running stage, and volumes whose
+sizes do not fit the built-in total. A running stage is caught by the size its file has reached
+(file-system notifications), and what appeared on screen is read from the driver's event log."""
+import random
+
+import pytest
+
+from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
+from harness.growth import FolderWatch
+from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, dest_files,
+                            expect_abort, finish_after_stages, freeze_when_written, graft_trailer, help_dir, pack,
+                            product_bytes, stage_dialog, start_to_stages, strip_checksums)
+
+# Large enough that a stage caught at its first block has most of its work before it.
+MEDIUM_PRODUCT = {"MAIN.EXE": 260000, "UnInstal.Exe": 9000, "FONTS.LIB": 180000, "GLYPH.HLP": 30000}
+WM_QUIT = 0x12
+
+
+def pack_onto(env, folder, disks, sizes=None, variant="Setup.exe", contents=None):
+    """The product packed onto exactly DISKS volumes (the volume size follows from a first pack)."""
+    probe = pack(env, folder, sizes=sizes or MEDIUM_PRODUCT, disk_size=1 << 30, variant=variant, contents=contents)
+    archive = probe.volume(1).stat().st_size
+    dist = pack(env, folder, sizes=sizes or MEDIUM_PRODUCT, disk_size=archive // disks + 1, variant=variant,
+                contents=contents)
+    assert len(dist.volumes) == disks, dist.volumes
+    return dist
+
+
+def installed_correctly(env, dist, dest):
+    files = dest_files(env, dest)
+    for name, data in dist.entries().items():
+        where = (help_dir(env) / name).read_bytes() if name.upper().endswith(".HLP") else files.get(name)
+        assert where == data, name
+    assert files[MAIN_EXE] == dist.main_exe
+    assert ARCHIVE not in files
+
+
+def made_dest(env, dest):
+    folder = env.to_unix(dest)
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+def answer_box(driver, hwnd, button):
+    """Presses BUTTON of the message box HWND (one of several of the same caption)."""
+    driver.request("click", driver.control(hwnd, button)["hwnd"])
+    driver.wait_gone(hwnd)
+
+
+def message_boxes_made(driver, mark):
+    """The message boxes the setup made since MARK, from the event log. Under Wine the creation of
+    a dialog is reported before its caption is set: the pages and stages still carry their
+    template's title then, a message box none."""
+    driver.sync_events()
+    return [e for e in driver.events(mark, event="create", class_="#32770") if e["caption"] == ""]
+
+
+# Disk counts built in ---------------------------------------------------------------------------
+
+def test_three_disk_build_asks_for_disks_2_and_3(wine_env, driver):
+    dist = pack_onto(wine_env, "C:\\edges\\three", 3, variant="Setup-Disks3.exe")
+    aside = {n: dist.volume(n).with_name(f"aside.{n}") for n in (2, 3)}
+    for n, path in aside.items():
+        dist.volume(n).rename(path)
+    dest = "C:\\EDGES\\THREE"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    for n in (2, 3):
+        question = driver.wait_message_box(caption="Glyphwork", timeout=60)
+        assert question.text == f"Please Insert Disk number {n}"
+        aside[n].rename(dist.volume(n))
+        driver.answer_message_box(caption="Glyphwork", button=IDOK)
+    # No question for a fourth disk: the next page comes.
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    installed_correctly(wine_env, dist, dest)
+
+
+def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, driver):
+    variant = find_win_program("Setup-Disks6.exe")
+    dist = pack_onto(wine_env, "C:\\edges\\six", 4, variant="Setup-Disks6.exe")
+    graft_trailer(dist.unix / "Setup.exe", variant, variant)  # six disks built in, four packed
+    dest = "C:\\EDGES\\SIX"
+    mark = driver.watch()
+    with FolderWatch(made_dest(wine_env, dest)) as watch:
+        proc = start_to_stages(wine_env, driver, dist, dest)
+        # The extraction has begun: the archive is complete and not yet deleted.
+        with freeze_when_written(watch, proc, MAIN_EXE, 1):
+            archive = (wine_env.to_unix(dest) / ARCHIVE).read_bytes()
+    assert archive == b"".join(dist.volume(n).read_bytes() for n in range(1, 5))
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    installed_correctly(wine_env, dist, dest)
+    assert len(message_boxes_made(driver, mark)) == 1, "only the completion question, no disk question"
+
+
+# The disk question ------------------------------------------------------------------------------
+
+def test_cancel_on_the_disk_question_after_the_volume_appeared_copies_it(wine_env, driver):
+    dist = pack_onto(wine_env, "C:\\edges\\late-cancel", 2)
+    aside = dist.volume(2).with_name("aside")
+    dist.volume(2).rename(aside)
+    dest = "C:\\EDGES\\LATECANCEL"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    question = driver.wait_message_box(caption="Glyphwork", timeout=60)
+    assert question.text == "Please Insert Disk number 2"
+    aside.rename(dist.volume(2))
+    driver.answer_message_box(caption="Glyphwork", button=IDCANCEL)
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    installed_correctly(wine_env, dist, dest)
+
+
+# Keys and messages during a running stage -----------------------------------------------------
+
+@pytest.fixture(scope="module")
+def medium_dist(wine_env):
+    return pack_onto(wine_env, "C:\\edges\\medium", 2)
+
+
+def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, driver, medium_dist):
+    dest = "C:\\EDGES\\ESCAPE"
+    mark = driver.watch()
+    with FolderWatch(made_dest(wine_env, dest)) as watch:
+        proc = start_to_stages(wine_env, driver, medium_dist, dest)
+        with freeze_when_written(watch, proc, ARCHIVE, 1):
+            stage = stage_dialog(driver)["hwnd"]
+            driver.key(stage, "escape")   # handled first: the work's own pump has no dialog keys
+            driver.close_box(stage)       # then the close box: the question
+    driver.answer_message_box(caption=CANCEL_CAPTION, button=IDNO, timeout=60)
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    installed_correctly(wine_env, medium_dist, dest)
+    # The close box's question and the completion question; Escape asked nothing.
+    assert len(message_boxes_made(driver, mark)) == 2
+
+
+def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, medium_dist):
+    dest = "C:\\EDGES\\TWICE"
+    mark = driver.watch()
+    with FolderWatch(made_dest(wine_env, dest)) as watch:
+        proc = start_to_stages(wine_env, driver, medium_dist, dest)
+        with freeze_when_written(watch, proc, ARCHIVE, 1):
+            stage = stage_dialog(driver)["hwnd"]
+            driver.click(stage, IDCANCEL)
+    first = driver.wait_event(mark, "create", "#32770", CANCEL_CAPTION, timeout=60)
+    driver.wait_window(caption=CANCEL_CAPTION)
+    # The question has no owner: the stage dialog stays enabled and takes a second Cancel.
+    assert driver.window(stage)["enabled"]
+    driver.click(stage, IDCANCEL)
+    second = driver.wait_event(first["seq"] + 1, "create", "#32770", CANCEL_CAPTION, timeout=60)
+    assert second["hwnd"] != first["hwnd"]
+    driver.wait_until(lambda: driver.window(second["hwnd"]) and driver.window(second["hwnd"])["visible"])
+    assert driver.window(first["hwnd"])["visible"], "both questions are up"
+    answer_box(driver, second["hwnd"], IDNO)
+    answer_box(driver, first["hwnd"], IDYES)
+    assert expect_abort(driver, proc) == 0
+    assert dest_files(wine_env, dest) == {}
+
+
+@pytest.mark.parametrize("stage", ["assembly", "decode"])
+def test_wm_quit_during_a_stage_is_consumed(wine_env, driver, medium_dist, stage):
+    dest = f"C:\\EDGES\\QUIT-{stage.upper()}"
+    with FolderWatch(made_dest(wine_env, dest)) as watch:
+        proc = start_to_stages(wine_env, driver, medium_dist, dest)
+        with freeze_when_written(watch, proc, ARCHIVE if stage == "assembly" else MAIN_EXE, 1):
+            driver.post(stage_dialog(driver)["hwnd"], WM_QUIT)
+    # Left in the queue, it would end the next page's modal loop at once.
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    installed_correctly(wine_env, medium_dist, dest)
+
+
+# Volumes that do not fit the built-in total -------------------------------------------------------
+
+ASSEMBLY_TOTAL = 2795000
+
+
+def test_a_first_volume_larger_than_the_total_draws_past_the_frame(wine_env, driver):
+    # Random bytes do not compress: the first volume holds more than the bar's 100 %.
+    contents = {"MAIN.EXE": product_bytes(1000, 5) + random.Random(5).randbytes(3300000),
+                "UnInstal.Exe": product_bytes(9000, 6)}
+    packer = find_win_program("Setup-Disks4.exe")
+    dist = pack(wine_env, "C:\\edges\\big-first", disk_size=3250000, variant="Setup-Disks4.exe", contents=contents)
+    assert dist.volumes == ["Glyphwor.001", "Glyphwor.002"]
+    graft_trailer(dist.unix / "Setup.exe", packer, find_win_program("Setup.exe"))  # two disks, 2,795,000 bytes
+    dest = "C:\\EDGES\\BIGFIRST"
+    with FolderWatch(made_dest(wine_env, dest)) as watch:
+        proc = start_to_stages(wine_env, driver, dist, dest)
+        # 3,150,000 of 2,795,000 bytes: 113 %, still inside the first volume.
+        with freeze_when_written(watch, proc, ARCHIVE, 3150000):
+            dialog = stage_dialog(driver)
+            left, top, right, bottom = driver.control(dialog["hwnd"], 101)["rect"]
+            shot = driver.screenshot("past-the-frame")
+    row = (top + bottom) // 2
+    background = shot.pixel(left - 4, row)
+    beyond = [shot.pixel(x, row) for x in range(right + 1, right + 20)]
+    driver.transcript.note(f"background {background}, right of the frame {beyond}")
+    assert all(colour != background for colour in beyond), "the bar runs past its frame"
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    installed_correctly(wine_env, dist, dest)
+
+
+def test_a_first_volume_of_0_bytes_leaves_the_archive_to_the_later_one(wine_env, driver):
+    dist = pack_onto(wine_env, "C:\\edges\\empty-first", 2)
+    strip_checksums(dist.unix / "Setup.exe")  # the sizes no longer match what was packed
+    whole = dist.volume(1).read_bytes() + dist.volume(2).read_bytes()
+    dist.volume(1).write_bytes(b"")
+    dist.volume(2).write_bytes(whole)
+    dest = "C:\\EDGES\\EMPTYFIRST"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    assert finish_after_stages(driver) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+    installed_correctly(wine_env, dist, dest)
