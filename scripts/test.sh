@@ -58,5 +58,6 @@ step "end-to-end tests under Wine, 64-bit build" e2e_result win64
 rm -rf "$e2e_temp"
 
 echo
-echo "suites: $passed passed, $failed failed ($SECONDS s in all)"
+echo "($SECONDS s in all)"
+echo "suites: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -69,9 +69,12 @@ bool CopyVolume(TAssembly& work, int disk, TBinaryFile& volume, TDrawRule rule) 
                                                   : figureChanged && ProgressMeter.Percent <= 100) {
             DrawProgressMeter(boundary);
             work.DrawnBoundary = boundary;
+            // A window system may show what was drawn only once the thread looks at its queue.
+            PumpMessages();
+        } else {
+            // Cancel and the dialog's painting are answered within the pump's throttle time.
+            PumpMessagesWhenDue();
         }
-        // Cancel and the dialog's painting are answered within the pump's throttle time.
-        PumpMessagesWhenDue();
     }
     volume.Close();
     // A cancelled copy is thrown away by the abort path; there is nothing to judge.

@@ -114,7 +114,12 @@ void WriteMainExeBytes(const void* Buffer, uint16_t Count, uint16_t& Actual) {
         OutTotal += OutPos - 1;
         OutPos = 1;
         const int32_t boundary = MeterPosition(OutTotal, CatalogTotal);
-        if (ProgressMeter.Percent != LastPercent) DrawProgressMeter(boundary);
+        if (ProgressMeter.Percent != LastPercent) {
+            DrawProgressMeter(boundary);
+            // A window system may show what was drawn only once the thread looks at its queue;
+            // the source's pump waits for its clock.
+            PumpMessages();
+        }
     }
     std::memcpy(OutBuffer.get() + OutPos - 1, Buffer, Count);
     OutPos = uint16_t(OutPos + Count);

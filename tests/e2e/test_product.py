@@ -126,7 +126,7 @@ def uninstall(env, driver, answer=IDYES):
     command = driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString")
     assert command
     # Started in its own folder, which must not keep that folder from being removed.
-    proc = env.run(command, cwd=on_disk(env, command.rsplit("\\", 1)[0]))
+    proc = env.run(command, cwd=env.start_folder(on_disk(env, command.rsplit("\\", 1)[0])))
     question = driver.wait_message_box(UNINSTALL_CAPTION, timeout=30)
     assert question.text.startswith("Do you want to remove Glyphwork")
     driver.answer_message_box(UNINSTALL_CAPTION, answer)

@@ -56,7 +56,7 @@ def uninstall(env, driver, program=None, args=()):
     Yes to the question and returns the closing message; a refusal (no question) is returned as
     it stands, after checking the exit code 1."""
     program = program or driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString")
-    proc = env.run(program, args=list(args), cwd=env.to_unix(program.rsplit("\\", 1)[0]))
+    proc = env.run(program, args=list(args), cwd=env.start_folder(env.to_unix(program.rsplit("\\", 1)[0])))
     box = driver.wait_message_box(CAPTION, timeout=30)
     if not box.text.startswith("Do you want to remove Glyphwork"):
         driver.screenshot("refused")

@@ -107,6 +107,14 @@ class WineEnv:
         self._processes.append(proc)
         return proc
 
+    def start_folder(self, folder) -> Path:
+        """The Unix folder to give run() as cwd so that a program of the build under test starts
+        in FOLDER (a Unix path), as a program started from its own folder does. Under Wine's 32-bit
+        route the 64-bit loader's start.exe waits in that folder for the program's whole run and
+        holds it, which no Windows program would see; a 32-bit program starts from C:\\ instead."""
+        from .paths import platform
+        return Path(folder) if platform().bits == 64 else self.prefix.drive_c
+
     def driver(self, transcript=None, exe=None):
         """A GuiDriver (guidrv.exe) in this environment; ended by close() at the latest."""
         from .driver import GuiDriver
