@@ -13,6 +13,7 @@ screen_env     (test)     factory screen_env(width, height) -> a started WineEnv
                           (own prefix copy, own Xvfb), closed at the end of the test
 fresh_env      (test)     a pristine 800x600 WineEnv of its own (shortcut for screen_env(800, 600))
 """
+import subprocess
 import time
 
 import pytest
@@ -144,3 +145,19 @@ def screen_env(wine_template, tmp_path_factory):
 @pytest.fixture
 def fresh_env(screen_env):
     return screen_env(800, 600)
+
+
+@pytest.fixture
+def small_drive(wine_env, tmp_path):
+    """Drive E: of the prefix on a tmpfs of 128 KiB, for a disk that fills up; yields the
+    tmpfs's folder."""
+    mount = tmp_path / "small-drive"
+    mount.mkdir()
+    result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128k", "tmpfs", str(mount)], capture_output=True)
+    if result.returncode != 0:
+        pytest.skip(f"cannot mount a tmpfs here: {result.stderr.decode().strip()}")
+    link = wine_env.prefix.path / "dosdevices" / "e:"
+    link.symlink_to(mount)
+    yield mount
+    link.unlink()
+    subprocess.run(["umount", "-l", str(mount)], check=True)  # lazily: Wine may still hold it

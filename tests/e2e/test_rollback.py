@@ -125,21 +125,6 @@ def test_cancel_during_the_decode_puts_the_earlier_installation_back(wine_env, d
     assert dest_files(wine_env, dest) == before
 
 
-@pytest.fixture
-def small_drive(wine_env, tmp_path):
-    """Drive E: of the prefix on a tmpfs of 128 KiB."""
-    mount = tmp_path / "small-drive"
-    mount.mkdir()
-    result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128k", "tmpfs", str(mount)], capture_output=True)
-    if result.returncode != 0:
-        pytest.skip(f"cannot mount a tmpfs here: {result.stderr.decode().strip()}")
-    link = wine_env.prefix.path / "dosdevices" / "e:"
-    link.symlink_to(mount)
-    yield mount
-    link.unlink()
-    subprocess.run(["umount", "-l", str(mount)], check=True)  # lazily: Wine may still hold it
-
-
 # The stage the drive fills up in, the product (on a 128 KiB drive), and the file the report names.
 FULL_DRIVE_CASES = {
     # Random bytes do not compress: the archive itself does not fit.

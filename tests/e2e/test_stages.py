@@ -1,7 +1,6 @@
 """The two installation stages under Wine: the volumes of a product packed with mkdist are joined,
 decoded and split through the real stage dialogs, and the files are checked byte by byte."""
 import re
-import subprocess
 
 import pytest
 
@@ -283,26 +282,11 @@ def test_a_broken_distribution_ends_with_the_error_report(wine_env, driver, case
     assert dest_files(wine_env, dest) == {}
 
 
-@pytest.fixture
-def small_drive(wine_env, tmp_path):
-    """Drive E: of the prefix on a tmpfs of 128 KiB."""
-    mount = tmp_path / "small-drive"
-    mount.mkdir()
-    result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128k", "tmpfs", str(mount)], capture_output=True)
-    if result.returncode != 0:
-        pytest.skip(f"cannot mount a tmpfs here: {result.stderr.decode().strip()}")
-    link = wine_env.prefix.path / "dosdevices" / "e:"
-    link.symlink_to(mount)
-    yield "E:"
-    link.unlink()
-    subprocess.run(["umount", "-l", str(mount)], check=True)  # lazily: Wine may still hold it
-
-
 def test_a_nearly_full_drive_ends_with_the_error_report(wine_env, driver, small_drive):
     # Zeros pack into a few kilobytes, so the archive fits and the decoded 400 KB do not.
     dist = pack(wine_env, "C:\\stages\\full-drive", contents={"MAIN.EXE": bytes(400000), "UnInstal.Exe": bytes(20000)},
                 variant="Setup-Disks1.exe")
-    proc = start_to_stages(wine_env, driver, dist, small_drive + "\\DEST")
+    proc = start_to_stages(wine_env, driver, dist, "E:\\DEST")
     box = driver.wait_message_box(caption="Application Error", timeout=60)
     driver.screenshot("disk-full")
     assert box.text.split("\n")[1] == "Disk full."
