@@ -184,19 +184,27 @@ def test_a_first_volume_larger_than_the_total_draws_past_the_frame(wine_env, dri
     dist = pack(wine_env, "C:\\edges\\big-first", disk_size=3250000, variant="Setup-Disks4.exe", contents=contents)
     assert dist.volumes == ["Glyphwor.001", "Glyphwor.002"]
     graft_trailer(dist.unix / "Setup.exe", packer, find_win_program("Setup.exe"))  # two disks, 2,795,000 bytes
+    # Disk 2 is not there yet: the program holds at its question with the whole first volume
+    # (3,250,000 of 2,795,000 bytes: 116 %) drawn.
+    aside = dist.volume(2).with_name("aside")
+    dist.volume(2).rename(aside)
     dest = "C:\\EDGES\\BIGFIRST"
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
-        proc = start_to_stages(wine_env, driver, dist, dest)
-        # 3,150,000 of 2,795,000 bytes: 113 %, still inside the first volume.
-        with freeze_when_written(watch, proc, ARCHIVE, 3150000):
-            dialog = stage_dialog(driver)
-            left, top, right, bottom = driver.control(dialog["hwnd"], 101)["rect"]
-            shot = driver.screenshot("past-the-frame")
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    question = driver.wait_message_box(caption="Glyphwork", timeout=60)
+    assert question.text == "Please Insert Disk number 2"
+    dialog = stage_dialog(driver)
+    left, top, right, bottom = driver.control(dialog["hwnd"], 101)["rect"]
+    box_left, box_top, box_right, box_bottom = driver.window(question.hwnd)["rect"]
+    shot = driver.screenshot("past-the-frame")
     row = (top + bottom) // 2
     background = shot.pixel(left - 4, row)
-    beyond = [shot.pixel(x, row) for x in range(right + 1, right + 20)]
+    columns = [x for x in range(right + 1, right + 20) if not (box_left <= x < box_right and box_top <= row < box_bottom)]
+    beyond = [shot.pixel(x, row) for x in columns]
     driver.transcript.note(f"background {background}, right of the frame {beyond}")
+    assert columns, "the question covers the place right of the frame"
     assert all(colour != background for colour in beyond), "the bar runs past its frame"
+    aside.rename(dist.volume(2))
+    driver.click(question.hwnd, IDOK)
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
     installed_correctly(wine_env, dist, dest)
