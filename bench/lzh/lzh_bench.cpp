@@ -40,19 +40,18 @@ const std::vector<uint8_t>& Packed(TKind Kind) {
     return packed;
 }
 
-// Plain-procedure streams over memory for the decoder.
+// Plain-procedure streams over memory for the decoder; the source serves as many bytes as asked
+// (one at a time for LzhUnpack, blocks for LzhUnpackBlocks).
 const std::vector<uint8_t>* SourceBytes;
 size_t SourcePos;
 size_t SinkCount;
 uint8_t SinkLast;
 
-void MemorySource(void* Buffer, uint16_t, uint16_t& Actual) {
-    if (SourcePos >= SourceBytes->size()) {
-        Actual = 0;
-        return;
-    }
-    *static_cast<uint8_t*>(Buffer) = (*SourceBytes)[SourcePos++];
-    Actual = 1;
+void MemorySource(void* Buffer, uint16_t Count, uint16_t& Actual) {
+    const size_t n = std::min<size_t>(Count, SourceBytes->size() - SourcePos);
+    std::memcpy(Buffer, SourceBytes->data() + SourcePos, n);
+    SourcePos += n;
+    Actual = static_cast<uint16_t>(n);
 }
 
 void CountingSink(const void* Buffer, uint16_t Count, uint16_t& Actual) {
@@ -75,36 +74,10 @@ void BM_Pack(benchmark::State& State) {
     State.counters["ratio"] = static_cast<double>(packedSize) / static_cast<double>(data.size());
 }
 
-// Block traffic, as mkdist and the setup program's extraction run it.
-const std::vector<uint8_t>* BlockBytes;
-size_t BlockPos;
-
-void BlockSource(void* Buffer, uint16_t Count, uint16_t& Actual) {
-    const size_t n = std::min<size_t>(Count, BlockBytes->size() - BlockPos);
-    std::memcpy(Buffer, BlockBytes->data() + BlockPos, n);
-    BlockPos += n;
-    Actual = static_cast<uint16_t>(n);
-}
-
-void BM_UnpackBlocks(benchmark::State& State) {
-    const TKind kind = static_cast<TKind>(State.range(0));
-    const auto& data = Input(kind);
-    const auto& packed = Packed(kind);
-    InstallRunning = 1;
-    for (auto _ : State) {
-        BlockBytes = &packed;
-        BlockPos = 0;
-        SinkCount = 0;
-        LzhUnpackBlocks(static_cast<int32_t>(data.size()), BlockSource, 2048, CountingSink, 2048);
-        benchmark::DoNotOptimize(SinkLast);
-    }
-    if (SinkCount != data.size()) State.SkipWithError("unpacked size differs");
-    State.SetLabel(KindNames[kind]);
-    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * data.size()));
-}
-
-// The plain reference decoder, one byte per call, for comparison.
-void BM_UnpackReference(benchmark::State& State) {
+// Decodes the packed data of the benchmark's kind with Decode(total) over the memory streams,
+// once per iteration, and reports throughput and ratio.
+template <typename TDecode>
+void RunUnpack(benchmark::State& State, TDecode Decode) {
     const TKind kind = static_cast<TKind>(State.range(0));
     const auto& data = Input(kind);
     const auto& packed = Packed(kind);
@@ -113,30 +86,28 @@ void BM_UnpackReference(benchmark::State& State) {
         SourceBytes = &packed;
         SourcePos = 0;
         SinkCount = 0;
-        LzhReferenceUnpack(static_cast<int32_t>(data.size()), MemorySource, CountingSink);
-        benchmark::DoNotOptimize(SinkLast);
-    }
-    if (SinkCount != data.size()) State.SkipWithError("unpacked size differs");
-    State.SetLabel(KindNames[kind]);
-    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * data.size()));
-}
-
-void BM_Unpack(benchmark::State& State) {
-    const TKind kind = static_cast<TKind>(State.range(0));
-    const auto& data = Input(kind);
-    const auto& packed = Packed(kind);
-    InstallRunning = 1;
-    for (auto _ : State) {
-        SourceBytes = &packed;
-        SourcePos = 0;
-        SinkCount = 0;
-        LzhUnpack(static_cast<int32_t>(data.size()), MemorySource, CountingSink);
+        Decode(static_cast<int32_t>(data.size()));
         benchmark::DoNotOptimize(SinkLast);
     }
     if (SinkCount != data.size()) State.SkipWithError("unpacked size differs");
     State.SetLabel(KindNames[kind]);
     State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * data.size()));
     State.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(data.size());
+}
+
+// One byte per call, as the specified byte-stream contract runs it.
+void BM_Unpack(benchmark::State& State) {
+    RunUnpack(State, [](int32_t Total) { LzhUnpack(Total, MemorySource, CountingSink); });
+}
+
+// Block traffic, as mkdist and the setup program's extraction run it.
+void BM_UnpackBlocks(benchmark::State& State) {
+    RunUnpack(State, [](int32_t Total) { LzhUnpackBlocks(Total, MemorySource, 2048, CountingSink, 2048); });
+}
+
+// The plain reference decoder, one byte per call, for comparison.
+void BM_UnpackReference(benchmark::State& State) {
+    RunUnpack(State, [](int32_t Total) { LzhReferenceUnpack(Total, MemorySource, CountingSink); });
 }
 
 BENCHMARK(BM_Pack)->DenseRange(Mixed, Random)->Unit(benchmark::kMillisecond);
