@@ -20,8 +20,8 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import WineEnv, WinePrefix  # noqa: E402
 from harness.xdisplay import XvfbDisplay  # noqa: E402
-from stages_support import (STAGE_CAPTION, finish_after_stages, mkdist, pack,  # noqa: E402
-                            start_to_stages)
+from steps import (GROUP_CAPTION, ONE_DISK, STAGE_CAPTION, finish_after_stages, mkdist, pack,  # noqa: E402
+                   start_to_stages)
 
 # About 4 MB decoded, a little under 2 MB packed: two volumes of a 1.44 MB disk.
 PRODUCT = {"GLYPHWRK.EXE": 1000000, "UnInstal.Exe": 30000, "GLYPHWRK.HLP": 400000, "FONTS.LIB": 1300000,
@@ -41,7 +41,7 @@ def install_once(env, driver, dist, dest):
     proc = start_to_stages(env, driver, dist, dest)
     driver.wait_window(caption=STAGE_CAPTION, timeout=60, settle=0)
     stage_start = time.perf_counter()
-    driver.wait_window(caption="Program Group", timeout=600, settle=0)
+    driver.wait_window(caption=GROUP_CAPTION, timeout=600, settle=0)
     stages = time.perf_counter() - stage_start
     finish_after_stages(driver)
     assert driver.wait_exit(proc) == 0
@@ -65,7 +65,7 @@ def main():
 
         with WineEnv(tmp / "env", 800, 600, template=template) as env:
             driver = env.driver()
-            dist = pack(env, "C:\\bench\\dist", sizes=PRODUCT, disk_size=1457664)
+            dist = pack(env, "C:\\bench\\dist", sizes=PRODUCT, disk_size=ONE_DISK)
             decoded = sum(len(d) for d in dist.files.values())
             packed = sum(dist.volume(n).stat().st_size for n in range(1, len(dist.volumes) + 1))
 

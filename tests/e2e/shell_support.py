@@ -1,107 +1,18 @@
-"""Support of the backdrop and completion tests: what they read from the screen (the gradient's
-rows, the shadowed title, the logo, the notice line), and a packed product installed through the
-setup's real pages up to the completion question."""
-import os
+"""Support of the completion tests: a packed product installed through the setup's real pages up
+to the completion question, the shortcuts it leaves, and a registry key made unusable."""
 import re
 import shutil
-import subprocess
-import time
-from pathlib import Path
 
-from PIL import Image
-
+from harness import IDCANCEL, IDOK
 from harness.paths import platform
+from steps import (DESTINATION_EDIT, GROUP_CAPTION, MAIN_CAPTION, NAME_EDIT, SHELL_FOLDERS_KEY, accept_licence,
+                   run_pack)
 
-ROOT = Path(__file__).resolve().parents[2]
-
-BLUE = (0, 0, 255)
-BLACK = (0, 0, 0)
-YELLOW = (255, 255, 0)
-LOGO_SIZE = (204, 66)
-
-
-def expected_blue(row, height):
-    """Blue channel of a row of the built-in blue-to-black gradient: 255 steps, each held for
-    height // 255 rows (one row when the screen is shorter), black below the last step."""
-    band = max(1, height // 255)
-    return max(0, 255 - row // band)
-
-
-def logo_image(tmp_path):
-    """The logo exactly as the build draws it, as RGB."""
-    bmp = tmp_path / "logo.bmp"
-    subprocess.run(["python3", str(ROOT / "resources" / "make_art.py"), str(bmp), str(tmp_path / "icon.ico")],
-                   check=True)
-    return Image.open(bmp).convert("RGB")
-
-
-def logo_origin(width, height):
-    """Top-left corner of the logo: centred, its bottom edge 6 pixels above the screen's."""
-    return width // 2 - 102, height - 72
-
-
-def region_mismatches(shot, picture, origin):
-    """Pixels of Picture that the screenshot does not show at Origin, as (x, y, want, got)."""
-    ox, oy = origin
-    out = []
-    for y in range(picture.height):
-        for x in range(picture.width):
-            want, got = picture.getpixel((x, y)), shot.getpixel((ox + x, oy + y))
-            if want != got:
-                out.append((x, y, want, got))
-    return out
-
-
-def pixels_of(shot, box, colour):
-    """Set of (x, y) inside Box (left, top, right, bottom) whose colour is exactly Colour."""
-    left, top, right, bottom = box
-    return {(x, y) for y in range(top, bottom) for x in range(left, right) if shot.getpixel((x, y)) == colour}
-
-
-def bounds(points):
-    xs = [x for x, _ in points]
-    ys = [y for _, y in points]
-    return min(xs), min(ys), max(xs), max(ys)
-
-
-def ink_bounds(shot, box, background):
-    """Bounds of the pixels in Box that differ from Background(x, y), or None."""
-    left, top, right, bottom = box
-    ink = {(x, y) for y in range(top, bottom) for x in range(left, right)
-           if shot.getpixel((x, y)) != background(x, y)}
-    return bounds(ink) if ink else None
-
-
-def stable_screenshot(driver, name, ready, attempts=40):
-    """A screenshot once Ready(image) holds and the screen has stopped changing: the backdrop is
-    painted by the dialog's message loop, some time after the dialog itself appeared."""
-    previous = None
-    for i in range(attempts):
-        shot = driver.screenshot(name)
-        if ready(shot.image) and previous is not None and previous.tobytes() == shot.image.tobytes():
-            return shot
-        previous = shot.image
-        time.sleep(0.25)
-    raise AssertionError(f"the screen did not settle into the expected picture ({name})")
-
-
-# Installing a packed product, as far as the completion question.
-
-PROGRAMS_KEY = r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
-UNINSTALL_KEY = r"Software\microsoft\windows\currentversion\uninstall"
-ENTRY_KEY = UNINSTALL_KEY + r"\Glyphwork"
-QUESTION = "Glyphwork has been successfully installed.\r\n\r\nDo you wish to run Glyphwork?"
 # The product the tests install: the harness's small test program, which shows a dialog of this
 # caption when it runs, so a started product can be seen.
 PRODUCT_PROGRAM = "testapp.exe"
 PRODUCT_WINDOW = "Harness Test"
 UNINSTALLER_BYTES = bytes(range(256)) * 12
-
-
-def native_program(name):
-    """A program of the native build: $GLYPHWORK_NATIVE_BUILD, default <repo>/build/native."""
-    root = Path(os.environ.get("GLYPHWORK_NATIVE_BUILD", ROOT / "build" / "native"))
-    return root / "bin" / name
 
 
 def pack_distribution(setup_exe, product_exe, work):
@@ -112,15 +23,12 @@ def pack_distribution(setup_exe, product_exe, work):
     shutil.copyfile(product_exe, product / "Glyphwork.Exe")
     (product / "UnInstal.Exe").write_bytes(UNINSTALLER_BYTES)
 
-    def pack(out, *extra):
-        subprocess.run([str(native_program("mkdist")), "pack", "--setup", str(setup_exe), "--out", str(out), *extra,
-                        str(product), "Glyphwork.Exe", "UnInstal.Exe"], check=True, capture_output=True)
-
+    names = ["Glyphwork.Exe", "UnInstal.Exe"]
     # One pack tells the archive's size; the second cuts it into two volumes.
-    pack(work / "one")
+    run_pack(setup_exe, work / "one", product, names)
     archive = (work / "one" / "Glyphwor.001").stat().st_size
     dist = work / "dist"
-    pack(dist, "--disk-size", str(archive // 2 + 1))
+    run_pack(setup_exe, dist, product, names, archive // 2 + 1)
     assert sorted(p.name for p in dist.glob("Glyphwor.*")) == ["Glyphwor.001", "Glyphwor.002"]
     return dist
 
@@ -133,23 +41,22 @@ def install(env, driver, dist, dest, shortcut_name=None, accept_group=True):
     if not folder.exists():
         shutil.copytree(dist, folder)
     proc = env.run(env.to_windows(folder / "Setup.exe"))
-    page = driver.wait_window(caption="Destination Directory", timeout=60)["hwnd"]
-    driver.set_text(page, "", id=104)
-    driver.type_text(page, dest, id=104)
-    driver.click(page, 1)
-    licence = driver.wait_window(caption="License Agreement", timeout=30)["hwnd"]
-    driver.click(licence, 1)
-    group = driver.wait_window(caption="Program Group", timeout=120)["hwnd"]
+    page = driver.wait_window(caption=MAIN_CAPTION, timeout=60)["hwnd"]
+    driver.set_text(page, "", id=DESTINATION_EDIT)
+    driver.type_text(page, dest, id=DESTINATION_EDIT)
+    driver.click(page, IDOK)
+    accept_licence(driver)
+    group = driver.wait_window(caption=GROUP_CAPTION, timeout=120)["hwnd"]
     if shortcut_name is not None:
-        driver.set_text(group, "", id=102)
+        driver.set_text(group, "", id=NAME_EDIT)
         if shortcut_name:
-            driver.type_text(group, shortcut_name, id=102)
-    driver.click(group, 1 if accept_group else 2)
+            driver.type_text(group, shortcut_name, id=NAME_EDIT)
+    driver.click(group, IDOK if accept_group else IDCANCEL)
     return proc
 
 
 def programs_folder(driver):
-    return driver.reg_get("HKCU", PROGRAMS_KEY, "programs")
+    return driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "programs")
 
 
 def link_files(env, folder):

@@ -2,9 +2,9 @@
 the gradient's rows, the title and its shadow, the logo and the notice line."""
 import pytest
 
-from harness import IDOK, IDYES, find_win_program
-from shell_support import (BLACK, BLUE, YELLOW, bounds, expected_blue, ink_bounds, logo_image, logo_origin,
-                           pixels_of, region_mismatches, stable_screenshot)
+from backdrop_pixels import (BLACK, BLUE, YELLOW, bounds, expected_blue, ink_bounds, logo_image, logo_origin,
+                             pixels_of, region_mismatches, stable_screenshot)
+from steps import MAIN_CAPTION, leave_by_cancel, start_setup
 
 # width, height, rows with their colour as the user sees them, logo corner, notice start
 SCREENS = [
@@ -24,19 +24,14 @@ def show_backdrop(screen_env, width, height, program, transcript, name):
     taken once the backdrop is painted behind the destination page."""
     env = screen_env(width, height)
     driver = env.driver(transcript)
-    proc = env.run(find_win_program(program))
-    driver.wait_window(caption="Destination Directory", timeout=30)
+    proc, _ = start_setup(env, driver, program)
     shot = stable_screenshot(driver, name, lambda image: image.getpixel((5, 0)) == BLUE)
     return driver, proc, shot
 
 
 def leave_setup(driver, proc):
     """Cancel, as a user would: the question, then the abort message; the setup ends with 0."""
-    page = driver.wait_window(caption="Destination Directory")
-    driver.click(page["hwnd"], 2)
-    driver.answer_message_box("Exit Glyphwork", IDYES)
-    driver.answer_message_box("Glyphwork", IDOK)
-    assert driver.wait_exit(proc) == 0
+    leave_by_cancel(driver, driver.wait_window(caption=MAIN_CAPTION), proc)
 
 
 @pytest.mark.parametrize("width, height, rows, logo_corner, notice_start", SCREENS,

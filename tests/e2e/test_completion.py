@@ -1,14 +1,11 @@
 """The end of an installation, driven through the real pages of Setup.exe over a packed product:
 the Programs-folder shortcut, the uninstall entry, the completion question and the launch."""
-import re
-
 import pytest
 
 from harness import IDNO, IDOK, IDYES, find_win_program
-from harness.paths import REPO_ROOT
-from shell_support import (ENTRY_KEY, PRODUCT_PROGRAM, PRODUCT_WINDOW, PROGRAMS_KEY, QUESTION, UNINSTALL_KEY,
-                           UNINSTALLER_BYTES, install, join_path, link_files, make_self_link, pack_distribution,
-                           programs_folder)
+from shell_support import (PRODUCT_PROGRAM, PRODUCT_WINDOW, UNINSTALLER_BYTES, install, join_path, link_files,
+                           make_self_link, pack_distribution, programs_folder)
+from steps import ENTRY_KEY, SHELL_FOLDERS_KEY, SUCCESS_QUESTION, UNINSTALL_KEY, product_identity
 
 
 @pytest.fixture(scope="session")
@@ -25,9 +22,7 @@ def env_driver(fresh_env, transcript):
 
 def expected_entry(dest):
     """Every value of the uninstall entry for an installation of the packed product into DEST."""
-    identity = (REPO_ROOT / "product" / "product_identity.h").read_text()
-    publisher = re.search(r'#define GLYPHWORK_PUBLISHER "([^"]*)"', identity).group(1)
-    version = re.search(r'#define GLYPHWORK_VERSION_TEXT "([^"]*)"', identity).group(1)
+    publisher, version = product_identity()
     total = find_win_program(PRODUCT_PROGRAM).stat().st_size + len(UNINSTALLER_BYTES)
     uninstaller = join_path(dest, "UnInstal.Exe")
     return {"DisplayName": ("REG_SZ", "Glyphwork"),
@@ -48,7 +43,7 @@ def product_processes(driver):
 
 def answer_question(driver, proc, answer, screenshot=None):
     box = driver.wait_message_box("Glyphwork", timeout=60)
-    assert box.text == QUESTION
+    assert box.text == SUCCESS_QUESTION
     assert box.owner == 0
     if screenshot:
         driver.screenshot(screenshot)
@@ -139,7 +134,7 @@ def test_shortcut_path_longer_than_254_characters_is_not_saved(env_driver, dist,
     env, driver = env_driver
     programs = long_folder(folder_length)
     env.to_unix(programs).mkdir(parents=True)
-    driver.reg_set("HKCU", PROGRAMS_KEY, "programs", programs)
+    driver.reg_set("HKCU", SHELL_FOLDERS_KEY, "programs", programs)
     proc = install(env, driver, dist, "C:\\GW1")
     answer_question(driver, proc, IDNO)
     assert len(programs + "\\Glyphwork.LNK") == folder_length + 14
@@ -151,7 +146,7 @@ def test_shortcut_path_longer_than_254_characters_is_not_saved(env_driver, dist,
 def test_no_programs_folder_writes_no_shortcut_anywhere(env_driver, dist):
     env, driver = env_driver
     default_programs = programs_folder(driver)
-    driver.reg_delete_value("HKCU", PROGRAMS_KEY, "programs")
+    driver.reg_delete_value("HKCU", SHELL_FOLDERS_KEY, "programs")
     proc = install(env, driver, dist, "C:\\GW1")
     answer_question(driver, proc, IDNO)
     # Not in the setup's folder, nor in the destination (the folder current after the destination

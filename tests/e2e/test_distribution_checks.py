@@ -2,64 +2,14 @@
 and takes its disk count and archive size from the configuration block that mkdist pack writes
 into the copy of Setup.exe, so any product packed with the stock build installs."""
 import re
-import struct
-import zlib
 
 import pytest
 
 from harness import IDOK
-from stages_support import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, bar_colours, dest_files,
-                            finish_after_stages, help_dir, pack, start_to_stages)
-
-RECORD = 28
-
-
-def read_trailer(data: bytes):
-    """The catalogue at the end of a packed Setup.exe: (records start, [[name, offset, size]], total)."""
-    count = data[-5]
-    start = len(data) - 5 - RECORD * count
-    records = []
-    for i in range(count):
-        at = start + RECORD * i
-        name = data[at + 1:at + 1 + data[at]].decode("latin-1")
-        offset, size = struct.unpack_from("<ii", data, at + 20)
-        records.append([name, offset, size])
-    total = struct.unpack_from("<i", data, len(data) - 4)[0]
-    return start, records, total
-
-
-def rewrite_catalog(setup, change, refresh_checksum=True):
-    """Applies CHANGE to the catalogue records of SETUP (a list of [name, offset, size]) and
-    writes the trailer back; with REFRESH_CHECKSUM the checksum block is made to match it again,
-    so that only the catalogue's own rules can tell what is wrong."""
-    data = bytearray(setup.read_bytes())
-    start, records, total = read_trailer(bytes(data))
-    change(records)
-    trailer = b"".join(struct.pack("<B19sii", len(n), n.encode("latin-1"), o, s) for n, o, s in records)
-    trailer += struct.pack("<Bi", len(records), total)
-    length = struct.unpack_from("<I", data, start - 4)[0]
-    block = start - length
-    assert data[block:block + 8] == b"GWSUMS02"
-    if refresh_checksum:
-        volumes = data[block + 8]
-        catalog_crc = block + 9 + 8 * volumes
-        data[catalog_crc:catalog_crc + 4] = struct.pack("<I", zlib.crc32(trailer))
-        data[start - 8:start - 4] = struct.pack("<I", zlib.crc32(bytes(data[block:start - 8])))
-    setup.write_bytes(bytes(data[:start]) + trailer)
-
-
-def to_version_1(setup):
-    """Rewrites the checksum block of SETUP as an earlier mkdist wrote it: version 1, without the
-    catalogue's CRC."""
-    data = setup.read_bytes()
-    start, _, _ = read_trailer(data)
-    length = struct.unpack_from("<I", data, start - 4)[0]
-    block = start - length
-    volumes = data[block + 8]
-    catalog_crc = block + 9 + 8 * volumes
-    body = b"GWSUMS01" + data[block + 8:catalog_crc] + data[catalog_crc + 4:start - 8]
-    rebuilt = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
-    setup.write_bytes(data[:block] + rebuilt + data[start:])
+from catalogue_trailer import rewrite_catalogue, to_version_1
+from stages_support import bar_colours
+from steps import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, dest_files, finish_after_stages, help_dir, pack,
+                   start_to_stages)
 
 
 def names_swapped(records):
@@ -112,7 +62,7 @@ def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driv
     change, refresh, second_line = CATALOG_CASES[case]
     slug = re.sub(r"\W", "-", case)
     dist = pack(wine_env, "C:\\checks\\catalog-" + slug)
-    rewrite_catalog(dist.unix / "Setup.exe", change, refresh)
+    rewrite_catalogue(dist.unix / "Setup.exe", change, refresh)
     helps = help_dir(wine_env)
     help_before = sorted(p.name for p in helps.iterdir()) if helps else []
     dest = "C:\\CHECKS\\CATALOG-" + slug.upper()

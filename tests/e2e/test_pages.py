@@ -3,18 +3,50 @@ the (Wine) registry, which entries the destination page takes and what it create
 page and its agreement box, and the shortcut-name page at the end of a real installation."""
 import shutil
 import time
+from pathlib import Path
 
 import pytest
 
-from harness import IDNO, IDOK, IDYES, DriverError
+from harness import IDNO, IDOK, IDYES, DriverError, find_win_program
 from shell_support import make_self_link
-from pages_support import (ABORT_MESSAGE, CANCEL_QUESTION, COMPLETION_QUESTION, DESTINATION_EDIT, GROUP, LICENSE,
-                           MAIN, NAME_EDIT, UNINSTALL_KEY, accept_destination, copy_into_prefix, leave_by_cancel,
-                           pack_small_distribution, programs_folder, start_setup, top_level_entries)
+from steps import (CANCEL_CAPTION, CANCEL_PROMPT, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, LICENSE_CAPTION,
+                   MAIN_CAPTION, NAME_EDIT, SETUP_BOX, SUCCESS_QUESTION, accept_destination, expect_abort,
+                   leave_by_cancel, programs_folder, run_pack, start_setup, write_product)
 
 MAKER_KEY = "Software\\Tallowbeck"
 WINDOWS_KEY = "Software\\Microsoft\\Windows\\CurrentVersion"
 WS_TABSTOP, WS_EX_CLIENTEDGE = 0x00010000, 0x200
+
+# A product small enough to pack in a blink: the main executable and two catalogue entries,
+# the same bytes on every run.
+PAGES_PRODUCT = {
+    "Glyphwork.Exe": b"MZ" + b"Glyphwork stand-in for the page tests. " * 120,
+    "UnInstal.Exe": b"MZ" + b"uninstaller stand-in " * 20,
+    "README": b"Glyphwork: first steps.\r\n" * 40,
+}
+
+
+def pack_small_distribution(work: Path) -> Path:
+    """PAGES_PRODUCT packed onto one disk with the one-disk setup variant; returns the folder
+    that holds Setup-Disks1.exe and Glyphwor.001."""
+    product, dist = work / "product", work / "dist"
+    write_product(product, PAGES_PRODUCT)
+    run_pack(find_win_program("Setup-Disks1.exe"), dist, product, PAGES_PRODUCT)
+    return dist
+
+
+def copy_into_prefix(env, folder: Path, win_folder: str) -> str:
+    """Copies FOLDER to WIN_FOLDER (C:\\...) of the environment's prefix; returns WIN_FOLDER."""
+    target = env.to_unix(win_folder)
+    if target.exists():
+        shutil.rmtree(target)
+    shutil.copytree(folder, target)
+    return win_folder
+
+
+def top_level_entries(env) -> set:
+    """Names directly in drive C of the prefix."""
+    return {p.name for p in env.to_unix("C:\\").iterdir()}
 
 
 def wait_until(condition, what, timeout=10.0):
@@ -148,11 +180,11 @@ def test_rejected_entry_keeps_the_page(wine_env, driver, clean_maker_key, scratc
     # Cancel is pressed after OK; its question can only come from a page that is still open,
     # and it is handled after the OK press, so the OK press has been dealt with by then.
     driver.click(page["hwnd"], 2)
-    question = driver.answer_message_box(CANCEL_QUESTION[0], IDNO)
-    assert question.text == CANCEL_QUESTION[1]
+    question = driver.answer_message_box(CANCEL_CAPTION, IDNO)
+    assert question.text == CANCEL_PROMPT
     assert driver.window(page["hwnd"])["visible"]
     assert driver.text(page["hwnd"], DESTINATION_EDIT) == entry
-    assert not driver.find_windows(caption=LICENSE)
+    assert not driver.find_windows(caption=LICENSE_CAPTION)
     assert top_level_entries(wine_env) == before
     leave_by_cancel(driver, page, proc)
 
@@ -178,7 +210,7 @@ def test_accepted_entry_goes_on(wine_env, driver, clean_maker_key, scratch_folde
 
     proc, page = start_setup(wine_env, driver)
     accept_destination(driver, page, entry)
-    licence = driver.wait_window(caption=LICENSE, class_="#32770")
+    licence = driver.wait_window(caption=LICENSE_CAPTION, class_="#32770")
     assert top_level_entries(wine_env) == before | set(created)
     for name in created:
         assert wine_env.to_unix("C:\\" + name).is_dir()
@@ -194,7 +226,7 @@ def open_licence_page(env, driver, scratch_folders):
     scratch_folders("GWPAGES_LIC")
     proc, page = start_setup(env, driver)
     accept_destination(driver, page, "C:\\GWPAGES_LIC")
-    return proc, driver.wait_window(caption=LICENSE, class_="#32770")
+    return proc, driver.wait_window(caption=LICENSE_CAPTION, class_="#32770")
 
 
 def press_cancel(driver, page, way):
@@ -210,31 +242,29 @@ CANCEL_WAYS = ["button", "escape", "alt+f4", "close box"]
 
 
 @pytest.mark.parametrize("way", CANCEL_WAYS)
-@pytest.mark.parametrize("page_caption", [MAIN, LICENSE])
+@pytest.mark.parametrize("page_caption", [MAIN_CAPTION, LICENSE_CAPTION])
 def test_cancel_asks_first(wine_env, driver, clean_maker_key, scratch_folders, page_caption, way):
-    if page_caption == MAIN:
+    if page_caption == MAIN_CAPTION:
         proc, page = start_setup(wine_env, driver)
     else:
         proc, page = open_licence_page(wine_env, driver, scratch_folders)
     texts = driver.texts(page["hwnd"])
 
     press_cancel(driver, page, way)
-    question = driver.wait_message_box(CANCEL_QUESTION[0])
-    assert question.text == CANCEL_QUESTION[1]
+    question = driver.wait_message_box(CANCEL_CAPTION)
+    assert question.text == CANCEL_PROMPT
     assert question.owner == 0  # no owner: the page behind stays enabled
     assert question.buttons == {IDYES: "&Yes", IDNO: "&No"}
     if way == "button":
         driver.screenshot(f"cancel-question-{page_caption.split()[0].lower()}")
-    driver.answer_message_box(CANCEL_QUESTION[0], IDNO)
+    driver.answer_message_box(CANCEL_CAPTION, IDNO)
     # No: the page stays as it was.
     assert driver.window(page["hwnd"])["visible"]
     assert driver.texts(page["hwnd"]) == texts
 
     press_cancel(driver, page, way)
-    driver.answer_message_box(CANCEL_QUESTION[0], IDYES)
-    box = driver.answer_message_box(ABORT_MESSAGE[0], IDOK)
-    assert box.text == ABORT_MESSAGE[1]
-    assert driver.wait_exit(proc) == 0
+    driver.answer_message_box(CANCEL_CAPTION, IDYES)
+    assert expect_abort(driver, proc) == 0
 
 
 # Licence page --------------------------------------------------------------------------------
@@ -287,16 +317,16 @@ def installation(wine_env, driver, clean_maker_key, scratch_folders, small_distr
     copy_into_prefix(wine_env, small_distribution, "C:\\GWPAGES_DIST")
     programs = programs_folder(wine_env, driver)
     shortcuts_before = set(programs.glob("*.LNK")) | set(programs.glob("*.lnk"))
-    driver.reg_delete_tree("HKLM", UNINSTALL_KEY)
+    driver.reg_delete_tree("HKLM", ENTRY_KEY)
 
     proc, page = start_setup(wine_env, driver, "C:\\GWPAGES_DIST\\Setup-Disks1.exe")
     accept_destination(driver, page, "C:\\GWPAGES_DEST")
-    licence = driver.wait_window(caption=LICENSE, class_="#32770")
+    licence = driver.wait_window(caption=LICENSE_CAPTION, class_="#32770")
     yield proc, licence, programs, shortcuts_before
 
     for link in (set(programs.glob("*.LNK")) | set(programs.glob("*.lnk"))) - shortcuts_before:
         link.unlink()
-    driver.reg_delete_tree("HKLM", UNINSTALL_KEY)
+    driver.reg_delete_tree("HKLM", ENTRY_KEY)
 
 
 def new_shortcuts(programs, before):
@@ -305,8 +335,8 @@ def new_shortcuts(programs, before):
 
 def finish(driver, proc):
     """No to the completion question; the setup ends with 0."""
-    box = driver.answer_message_box(COMPLETION_QUESTION[0], IDNO, timeout=30)
-    assert box.text == COMPLETION_QUESTION[1]
+    box = driver.answer_message_box(SETUP_BOX, IDNO, timeout=30)
+    assert box.text == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
 
 
@@ -324,7 +354,7 @@ def test_group_page_takes_the_name(wine_env, driver, installation, typed, shortc
     # Enter at once: the focus is on I Agree, so the agreement is accepted and the stages run.
     assert driver.focus(licence["hwnd"])["focus"]["id"] == IDOK
     driver.key(licence["hwnd"], "enter")
-    page = driver.wait_window(caption=GROUP, class_="#32770", timeout=60)
+    page = driver.wait_window(caption=GROUP_CAPTION, class_="#32770", timeout=60)
     assert driver.text(page["hwnd"], NAME_EDIT) == "Glyphwork"
     assert driver.focus(page["hwnd"])["focus"]["id"] == IDOK
     left, top, right, bottom = page["rect"]
@@ -339,7 +369,7 @@ def test_group_page_takes_the_name(wine_env, driver, installation, typed, shortc
     # The folder confirmed on the destination page is where the product went.
     assert wine_env.to_unix("C:\\GWPAGES_DEST\\Glyphwork.Exe").is_file()
     assert new_shortcuts(programs, shortcuts_before) == [shortcut]
-    assert driver.reg_get("HKLM", UNINSTALL_KEY, "DisplayName") == "Glyphwork"
+    assert driver.reg_get("HKLM", ENTRY_KEY, "DisplayName") == "Glyphwork"
 
 
 @pytest.mark.parametrize("way", CANCEL_WAYS)
@@ -347,10 +377,10 @@ def test_group_cancel_ends_without_a_question(driver, installation, way):
     proc, licence, programs, shortcuts_before = installation
     mark = driver.watch()
     driver.click(licence["hwnd"], IDOK)
-    page = driver.wait_window(caption=GROUP, class_="#32770", timeout=60)
+    page = driver.wait_window(caption=GROUP_CAPTION, class_="#32770", timeout=60)
     press_cancel(driver, page, way)
     # A question would hold the page open; the completion question comes only after it has ended.
-    driver.wait_message_box(COMPLETION_QUESTION[0], timeout=30)
+    driver.wait_message_box(SETUP_BOX, timeout=30)
     driver.sync_events()
     boxes = driver.events(mark, event="create", class_="#32770")
     # The stage dialogs, the page, the completion question: no Cancel question in between.
@@ -358,4 +388,4 @@ def test_group_cancel_ends_without_a_question(driver, installation, way):
     finish(driver, proc)
     assert new_shortcuts(programs, shortcuts_before) == []
     # The installation still completes: the uninstall entry is written.
-    assert driver.reg_get("HKLM", UNINSTALL_KEY, "DisplayName") == "Glyphwork"
+    assert driver.reg_get("HKLM", ENTRY_KEY, "DisplayName") == "Glyphwork"

@@ -12,16 +12,11 @@ from pathlib import Path
 import pytest
 
 from harness import IDNO, IDOK, IDYES, insert_disk, win_build_dir
+from steps import (DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, NAME_EDIT, REMOVED, SETUP_BOX, SUCCESS_QUESTION,
+                   UNINSTALL_KEY, accept_licence, mkdist, on_disk, programs_folder, start_setup, uninstall)
 
 ROOT = Path(__file__).resolve().parents[2]
-SETUP_CAPTION = "Glyphwork"
-UNINSTALL_CAPTION = "Glyphwork Uninstall"
-QUESTION = "Glyphwork has been successfully installed.\r\n\r\nDo you wish to run Glyphwork?"
 DISK2_QUESTION = "Please Insert Disk number 2"
-REMOVED = "Glyphwork has been removed from your computer."
-UNINSTALL_KEY = r"Software\microsoft\windows\currentversion\uninstall"
-ENTRY_KEY = UNINSTALL_KEY + r"\Glyphwork"
-PROGRAMS_KEY = r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
 PENDING_KEY = r"System\CurrentControlSet\Control\Session Manager"
 PRODUCT_CLASS = "GlyphworkMain"
 
@@ -40,9 +35,7 @@ NAMES = manifest_names()
 def sample_dist(tmp_path_factory):
     """The sample product packed for the Setup.exe of the Windows build under test."""
     out = tmp_path_factory.mktemp("sample") / "dist"
-    native = Path(os.environ.get("GLYPHWORK_NATIVE_BUILD", ROOT / "build" / "native"))
-    subprocess.run([str(ROOT / "scripts" / "pack-sample.sh"), str(win_build_dir() / "bin"),
-                    str(native / "bin" / "mkdist"), str(out)], check=True, capture_output=True, timeout=600)
+    subprocess.run([str(ROOT / "scripts" / "pack-sample.sh"), str(win_build_dir() / "bin"), str(mkdist()), str(out)], check=True, capture_output=True, timeout=600)
     assert sorted(p.name for p in out.iterdir()) == ["Glyphwor.001", "Glyphwor.002", "Setup.exe"]
     return out
 
@@ -55,38 +48,25 @@ def env_driver(fresh_env, transcript):
 def install(env, driver, dist, shortcut_name=None, run_product=True, dest=None):
     """Installs from disk 1 and then disk 2 into DEST, or the proposed folder; returns the folder."""
     disk = insert_disk(env, dist, 1)
-    proc = env.run(env.to_windows(disk / "Setup.exe"))
-    page = driver.wait_window(caption="Destination Directory", timeout=30)["hwnd"]
+    proc, page = start_setup(env, driver, env.to_windows(disk / "Setup.exe"))
     if dest is not None:
-        driver.set_text(page, dest, id=104)
-    dest = driver.text(page, 104)
-    driver.click(page, IDOK)
-    driver.click(driver.wait_window(caption="License Agreement", timeout=30)["hwnd"], IDOK)
-    prompt = driver.wait_message_box(SETUP_CAPTION, timeout=300)
+        driver.set_text(page["hwnd"], dest, id=DESTINATION_EDIT)
+    dest = driver.text(page["hwnd"], DESTINATION_EDIT)
+    driver.click(page["hwnd"], IDOK)
+    accept_licence(driver)
+    prompt = driver.wait_message_box(SETUP_BOX, timeout=300)
     assert prompt.text == DISK2_QUESTION
     insert_disk(env, dist, 2)
-    driver.answer_message_box(SETUP_CAPTION, IDOK)
-    group = driver.wait_window(caption="Program Group", timeout=600)["hwnd"]
+    driver.answer_message_box(SETUP_BOX, IDOK)
+    group = driver.wait_window(caption=GROUP_CAPTION, timeout=600)["hwnd"]
     if shortcut_name is not None:
-        driver.set_text(group, shortcut_name, id=102)
+        driver.set_text(group, shortcut_name, id=NAME_EDIT)
     driver.click(group, IDOK)
-    box = driver.wait_message_box(SETUP_CAPTION, timeout=60)
-    assert box.text == QUESTION
-    driver.answer_message_box(SETUP_CAPTION, IDYES if run_product else IDNO)
+    box = driver.wait_message_box(SETUP_BOX, timeout=60)
+    assert box.text == SUCCESS_QUESTION
+    driver.answer_message_box(SETUP_BOX, IDYES if run_product else IDNO)
     assert driver.wait_exit(proc) == 0
     return dest
-
-
-def on_disk(env, win_path):
-    """The Unix path of WIN_PATH in the prefix, each part matched without regard to case as
-    Windows does (the destination page upper-cases what it shows)."""
-    path = env.prefix.drive_c
-    for part in win_path.split("\\")[1:]:
-        if not part:
-            continue
-        matches = [p for p in path.iterdir() if p.name.lower() == part.lower()] if path.is_dir() else []
-        path = matches[0] if matches else path / part
-    return path
 
 
 def file_tree(env):
@@ -112,35 +92,8 @@ def machine_state(env, driver):
     return file_tree(env), registry_state(driver)
 
 
-def programs_folder(env, driver):
-    return on_disk(env, driver.reg_get("HKCU", PROGRAMS_KEY, "programs"))
-
-
 def windows_help(env):
     return on_disk(env, "C:\\windows\\Help")
-
-
-def uninstall(env, driver, answer=IDYES):
-    """Runs the command of the uninstall entry, as the list of installed programs does; answers
-    the question with ANSWER and returns the closing message's text (None after No)."""
-    command = driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString")
-    assert command
-    # Started in its own folder, which must not keep that folder from being removed.
-    proc = env.run(command, cwd=env.start_folder(on_disk(env, command.rsplit("\\", 1)[0])))
-    question = driver.wait_message_box(UNINSTALL_CAPTION, timeout=30)
-    assert question.text.startswith("Do you want to remove Glyphwork")
-    driver.answer_message_box(UNINSTALL_CAPTION, answer)
-    if answer != IDYES:
-        assert driver.wait_exit(proc) == 0
-        return None
-    # The work goes on in the temporary copy, which reports when it is done; the uninstaller that
-    # was started waits for it and ends only then, with its exit code.
-    closing = driver.wait_message_box(UNINSTALL_CAPTION, timeout=120)
-    driver.screenshot("uninstall-report")
-    driver.answer_message_box(UNINSTALL_CAPTION, IDOK)
-    assert driver.wait_exit(proc, timeout=60) == 0
-    driver.wait_until(lambda: not [p for p in driver.processes() if "uninstall" in p["exe"].lower()], timeout=30)
-    return closing.text
 
 
 def pending_deletions(driver):
@@ -257,8 +210,7 @@ def test_installation_into_a_drive_root_is_removed_without_the_drive(env_driver,
 def test_sample_catalogue_follows_the_manifest(sample_dist):
     """The packed catalogue lists the manifest's files in its order, the main executable first and
     without an entry, each as large as the build's file: the one list reached the distribution."""
-    native = Path(os.environ.get("GLYPHWORK_NATIVE_BUILD", ROOT / "build" / "native"))
-    listing = subprocess.run([str(native / "bin" / "mkdist"), "list", str(sample_dist / "Setup.exe")],
+    listing = subprocess.run([str(mkdist()), "list", str(sample_dist / "Setup.exe")],
                              check=True, capture_output=True, text=True).stdout
     rows = [line.split() for line in listing.splitlines() if line.strip()[:1].isdigit()]
     built = win_build_dir() / "bin" / "Glyphwork"

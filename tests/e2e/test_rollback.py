@@ -11,11 +11,10 @@ import pytest
 
 from harness import IDCANCEL, IDOK, IDRETRY, IDYES, find_win_program
 from harness.growth import FolderWatch
-from stages_support import (CANCEL_CAPTION, MAIN_EXE, SMALL_PRODUCT, SUCCESS_QUESTION, dest_files, expect_abort,
-                            finish_after_stages, freeze_when_written, help_dir, pack, product_bytes, stage_dialog,
-                            start_to_stages)
+from stages_support import freeze_when_written, stage_dialog
+from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, SUCCESS_QUESTION, dest_files, expect_abort,
+                   finish_after_stages, help_dir, pack, product_bytes, start_to_stages)
 
-ENTRY_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
 IN_USE = re.compile(r"(.+) is in use by another program\.\r?\n\r?\nClose Glyphwork and press Retry, or press Cancel "
                     r"to end the installation\.")
 

@@ -9,8 +9,7 @@ import subprocess
 import pytest
 
 from harness import IDOK, find_win_program
-from stages_support import (MAIN_EXE, Distribution, dest_files, finish_after_stages, help_dir, mkdist,
-                            start_to_stages)
+from steps import MAIN_EXE, ONE_DISK, dest_files, finish_after_stages, help_dir, mkdist, pack, start_to_stages
 
 HELP = "GLYPHWRK.HLP"
 
@@ -35,18 +34,10 @@ def pack_signed(env, signer, dist_folder):
     """Packs the product for one disk into the Wine folder DIST_FOLDER and signs it; returns the
     distribution and mkdist's output."""
     cert, key = signer
-    out = env.to_unix(dist_folder)
-    folder = env.to_unix(dist_folder + "-product")
-    folder.mkdir(parents=True)
-    files = product()
-    for name, data in files.items():
-        (folder / name).write_bytes(data)
-    run = subprocess.run([str(mkdist()), "pack", "--setup", str(find_win_program("Setup-Disks1.exe")), "--out",
-                          str(out), "--disk-size", "1457664", "--sign-cert", str(cert), "--sign-key", str(key),
-                          str(folder), *files], capture_output=True, text=True)
-    assert run.returncode == 0, run.stdout + run.stderr
-    (out / "Setup-Disks1.exe").rename(out / "Setup.exe")
-    return Distribution(env, dist_folder, files, ["Glyphwor.001"]), run.stdout
+    dist = pack(env, dist_folder, contents=product(), variant="Setup-Disks1.exe", disk_size=ONE_DISK,
+                options=("--sign-cert", cert, "--sign-key", key))
+    assert dist.volumes == ["Glyphwor.001"]
+    return dist, dist.pack_output
 
 
 def security_directory(data: bytes):

@@ -8,9 +8,10 @@ import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.growth import FolderWatch
-from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, dest_files,
-                            expect_abort, finish_after_stages, freeze_when_written, graft_trailer, help_dir, pack,
-                            product_bytes, stage_dialog, start_to_stages, strip_checksums)
+from catalogue_trailer import graft_trailer, strip_checksums
+from stages_support import freeze_when_written, stage_dialog
+from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, assert_installed, dest_files, expect_abort,
+                   finish_after_stages, pack, product_bytes, start_to_stages)
 
 # Large enough that a stage caught at its first block has most of its work before it.
 MEDIUM_PRODUCT = {"MAIN.EXE": 260000, "UnInstal.Exe": 9000, "FONTS.LIB": 180000, "GLYPH.HLP": 30000}
@@ -25,15 +26,6 @@ def pack_onto(env, folder, disks, sizes=None, variant="Setup.exe", contents=None
                 contents=contents)
     assert len(dist.volumes) == disks, dist.volumes
     return dist
-
-
-def installed_correctly(env, dist, dest):
-    files = dest_files(env, dest)
-    for name, data in dist.entries().items():
-        where = (help_dir(env) / name).read_bytes() if name.upper().endswith(".HLP") else files.get(name)
-        assert where == data, name
-    assert files[MAIN_EXE] == dist.main_exe
-    assert ARCHIVE not in files
 
 
 def made_dest(env, dest):
@@ -73,7 +65,7 @@ def test_three_disk_build_asks_for_disks_2_and_3(wine_env, driver):
     # No question for a fourth disk: the next page comes.
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
-    installed_correctly(wine_env, dist, dest)
+    assert_installed(wine_env, dist, dest)
 
 
 def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, driver):
@@ -90,7 +82,7 @@ def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, drive
     assert archive == b"".join(dist.volume(n).read_bytes() for n in range(1, 5))
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
-    installed_correctly(wine_env, dist, dest)
+    assert_installed(wine_env, dist, dest)
     assert len(message_boxes_made(driver, mark)) == 1, "only the completion question, no disk question"
 
 
@@ -108,7 +100,7 @@ def test_cancel_on_the_disk_question_after_the_volume_appeared_copies_it(wine_en
     driver.answer_message_box(caption="Glyphwork", button=IDCANCEL)
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
-    installed_correctly(wine_env, dist, dest)
+    assert_installed(wine_env, dist, dest)
 
 
 # Keys and messages during a running stage -----------------------------------------------------
@@ -130,7 +122,7 @@ def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, d
     driver.answer_message_box(caption=CANCEL_CAPTION, button=IDNO, timeout=60)
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
-    installed_correctly(wine_env, medium_dist, dest)
+    assert_installed(wine_env, medium_dist, dest)
     # The close box's question and the completion question; Escape asked nothing.
     assert len(message_boxes_made(driver, mark)) == 2
 
@@ -168,7 +160,7 @@ def test_wm_quit_during_a_stage_is_consumed(wine_env, driver, medium_dist, stage
     # Left in the queue, it would end the next page's modal loop at once.
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
-    installed_correctly(wine_env, medium_dist, dest)
+    assert_installed(wine_env, medium_dist, dest)
 
 
 # Volumes that do not fit the built-in total -------------------------------------------------------
@@ -207,7 +199,7 @@ def test_a_first_volume_larger_than_the_total_draws_past_the_frame(wine_env, dri
     driver.click(question.hwnd, IDOK)
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
-    installed_correctly(wine_env, dist, dest)
+    assert_installed(wine_env, dist, dest)
 
 
 def test_a_first_volume_of_0_bytes_leaves_the_archive_to_the_later_one(wine_env, driver):
@@ -220,4 +212,4 @@ def test_a_first_volume_of_0_bytes_leaves_the_archive_to_the_later_one(wine_env,
     proc = start_to_stages(wine_env, driver, dist, dest)
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
-    installed_correctly(wine_env, dist, dest)
+    assert_installed(wine_env, dist, dest)

@@ -6,10 +6,10 @@ import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES
 from harness.growth import FolderWatch
-from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION,
-                            SUCCESS_QUESTION, WRONG_DISK, bar_colours, dest_files, expect_abort,
-                            finish_after_stages, freeze_when_written, pack, rename_entry, stage_dialog,
-                            start_to_stages, strip_checksums, help_dir, corrupt_decoded_checksum)
+from catalogue_trailer import corrupt_decoded_checksum, rename_entry, strip_checksums
+from stages_support import bar_colours, freeze_when_written, stage_dialog
+from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, WRONG_DISK,
+                   assert_installed, dest_files, expect_abort, finish_after_stages, help_dir, pack, start_to_stages)
 
 # About 4.6 MB decoded from an archive a little under the assembly bar's 2,795,000 bytes, in
 # four volumes: the stages take long enough to be caught mid-way, and the copy bar keeps a
@@ -34,20 +34,6 @@ def no_help_folder(wine_env):
     folder.rename(aside)
     yield
     aside.rename(folder)
-
-
-def assert_installed(env, dist, dest, help_in_dest=False, kept=()):
-    """Every file of the product where it belongs, byte for byte; no archive left."""
-    files = dest_files(env, dest)
-    for name, data in dist.entries().items():
-        if name in kept:
-            continue
-        if name.upper().endswith(".HLP") and not help_in_dest:
-            assert (help_dir(env) / name).read_bytes() == data, name
-        else:
-            assert files.get(name) == data, name
-    assert files[MAIN_EXE] == dist.main_exe, "the main executable is cut to the first entry's offset"
-    assert ARCHIVE not in files
 
 
 def test_two_disk_product_installs_completely(wine_env, driver, help_folder):

@@ -11,12 +11,11 @@ import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.growth import FolderWatch
-from stages_support import (ABORT_MESSAGE, ARCHIVE, MAIN_EXE, dest_files, freeze_when_written, help_dir, pack,
-                            stage_dialog)
+from stages_support import freeze_when_written, stage_dialog
+from steps import (ARCHIVE, CANCEL_CAPTION, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, MAIN_CAPTION, MAIN_EXE,
+                   NAME_EDIT, SETUP_BOX, SHELL_FOLDERS_KEY, accept_licence, dest_files, expect_abort, help_dir, pack)
 
 SETUP_CAPTION = "Glyphwork Setup"
-UNINSTALL_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
-SHELL_FOLDERS = r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
 # Large enough that the copy is caught well before its end.
 SLOW_PRODUCT = {"MAIN.EXE": 900000, "UnInstal.Exe": 30000, "GLYPHS.DAT": 900000}
 
@@ -87,10 +86,10 @@ def test_verysilent_installs_with_no_window_and_logs_every_step(wine_env, driver
     assert created_windows(driver, mark) == [], "no window at all, not even for a moment"
 
     product_files_exact(wine_env, small_dist, written)
-    programs = driver.reg_get("HKCU", SHELL_FOLDERS, "Programs")
+    programs = driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
     shortcut = programs + "\\Glyphwork.LNK"
     assert driver.read_shortcut(shortcut)["target"].upper() == written + "\\" + MAIN_EXE.upper()
-    assert driver.reg_get("HKLM", UNINSTALL_KEY, "UnInstallString") == written + "\\UnInstal.Exe"
+    assert driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString") == written + "\\UnInstal.Exe"
 
     lines = read_log(wine_env, log)
     text = "\n".join(lines)
@@ -134,7 +133,7 @@ def test_silent_shows_the_backdrop_and_the_two_stages_and_asks_nothing(wine_env,
     # The backdrop and one dialog per stage; no page, no question, no completion box, no product.
     assert sorted(c for c, _ in created) == ["#32770", "#32770", "TBSetUp"], created
     product_files_exact(wine_env, small_dist, written)
-    programs = driver.reg_get("HKCU", SHELL_FOLDERS, "Programs")
+    programs = driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
     assert driver.read_shortcut(programs + "\\Silent Glyphs.LNK")["target"].upper() == written + "\\" + MAIN_EXE.upper()
     assert MAIN_EXE.lower() not in {p["exe"].lower() for p in driver.processes()}, "the product is never started"
 
@@ -142,7 +141,7 @@ def test_silent_shows_the_backdrop_and_the_two_stages_and_asks_nothing(wine_env,
 def test_noicons_makes_no_shortcut(wine_env, driver, small_dist):
     written = "C:\\UNATTENDED\\NOICONS"
     fresh_parent(wine_env, written)
-    programs = driver.reg_get("HKCU", SHELL_FOLDERS, "Programs")
+    programs = driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
     link = wine_env.to_unix(programs) / "No Icons Here.LNK"
     log = "C:\\unattended\\noicons.log"
     proc, _ = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", "/NOICONS", "/GROUP=No Icons Here",
@@ -310,9 +309,7 @@ def test_cancel_during_a_silent_stage_is_exit_code_5_without_a_question(wine_env
         with freeze_when_written(watch, proc, caught, 1):
             driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)
     # The abort notice is shown (no /SUPPRESSMSGBOXES), after the installation was taken back.
-    box = driver.answer_message_box(caption="Glyphwork", button=IDOK, timeout=60)
-    assert box.text == ABORT_MESSAGE
-    assert driver.wait_exit(proc) == 5
+    assert expect_abort(driver, proc) == 5
     created = [c for c, _ in created_windows(driver, mark)]
     stages = 1 if stage == "assembly" else 2
     assert created.count("#32770") == stages + 1, "the stages and the abort notice; no Cancel question"
@@ -332,12 +329,11 @@ def test_switches_give_exit_code_2_for_a_cancel_on_the_first_page(wine_env, driv
     arguments the same cancel ends with 0, as the spine tests show."""
     log = "C:\\unattended\\wizard.log"
     proc = wine_env.run(small_dist.setup, [f"/LOG={log}", "/DIR=C:\\UNATTENDED\\PROPOSED"])
-    page = driver.wait_window(caption="Destination Directory", class_="#32770", timeout=30)
-    assert driver.text(page["hwnd"], id=104) == "C:\\UNATTENDED\\PROPOSED", "/DIR is proposed on the page"
+    page = driver.wait_window(caption=MAIN_CAPTION, class_="#32770", timeout=30)
+    assert driver.text(page["hwnd"], id=DESTINATION_EDIT) == "C:\\UNATTENDED\\PROPOSED", "/DIR is proposed on the page"
     driver.click(page["hwnd"], IDCANCEL)
-    driver.answer_message_box(caption="Exit Glyphwork", button=IDYES)
-    driver.answer_message_box(caption="Glyphwork", button=IDOK)
-    assert driver.wait_exit(proc) == 2
+    driver.answer_message_box(caption=CANCEL_CAPTION, button=IDYES)
+    assert expect_abort(driver, proc) == 2
     lines = read_log(wine_env, log)
     assert lines[-2:] == ["Result: cancelled before the installation began; nothing was written", "Exit code: 2"]
 
@@ -347,18 +343,18 @@ def test_switches_with_the_pages_propose_their_values_and_end_with_exit_code_0(w
     fresh_parent(wine_env, written)
     log = "C:\\unattended\\wizard-done.log"
     proc = wine_env.run(small_dist.setup, [f"/DIR={written}", "/GROUP=From The Switch", f"/LOG={log}"])
-    page = driver.wait_window(caption="Destination Directory", class_="#32770", timeout=30)
-    assert driver.text(page["hwnd"], id=104) == written
+    page = driver.wait_window(caption=MAIN_CAPTION, class_="#32770", timeout=30)
+    assert driver.text(page["hwnd"], id=DESTINATION_EDIT) == written
     driver.click(page["hwnd"], IDOK)
-    driver.click(driver.wait_window(caption="License Agreement", timeout=30)["hwnd"], IDOK)
-    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
-    assert driver.text(group["hwnd"], id=102) == "From The Switch"
+    accept_licence(driver)
+    group = driver.wait_window(caption=GROUP_CAPTION, class_="#32770", timeout=120)
+    assert driver.text(group["hwnd"], id=NAME_EDIT) == "From The Switch"
     driver.click(group["hwnd"], IDOK)
-    box = driver.answer_message_box(caption="Glyphwork", button=IDNO, timeout=30)  # No: nothing started
+    box = driver.answer_message_box(caption=SETUP_BOX, button=IDNO, timeout=30)  # No: nothing started
     assert box.text.startswith("Glyphwork has been successfully installed.")
     assert driver.wait_exit(proc) == 0
     product_files_exact(wine_env, small_dist, written)
-    programs = driver.reg_get("HKCU", SHELL_FOLDERS, "Programs")
+    programs = driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
     assert wine_env.to_unix(programs + "\\From The Switch.LNK").exists()
     lines = read_log(wine_env, log)
     assert "Mode: interactive: the pages ask as without switches" in lines

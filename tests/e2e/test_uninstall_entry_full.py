@@ -5,25 +5,17 @@ exit, which comes only after the removal, with an exit code that says how it wen
 import re
 import shutil
 import subprocess
-from pathlib import Path
 
 import pytest
 
-from harness import IDNO, IDOK, find_win_program
-from stages_support import MAIN_EXE, dest_files, help_dir, pack, start_to_stages
+import steps
+from harness import IDOK, find_win_program
+from steps import (ENTRY_KEY, GROUP_CAPTION, MAIN_EXE, ONE_DISK, dest_files, help_dir, install_one_disk, pack,
+                   product_identity, shortcut, start_to_stages)
 
-ENTRY_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
-PROGRAMS_KEY = r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
 # Typed into an upper-case entry field, so stored in capitals; a blank in the path.
 DEST = "C:\\PROGRAM FILES\\TALLOWBECK\\GLYPHWORK"
 HELP = "GLYPHWRK.HLP"
-
-
-def identity():
-    """Publisher and version text as product/product_identity.h states them."""
-    text = (Path(__file__).resolve().parents[2] / "product" / "product_identity.h").read_text()
-    return (re.search(r'#define GLYPHWORK_PUBLISHER "([^"]*)"', text).group(1),
-            re.search(r'#define GLYPHWORK_VERSION_TEXT "([^"]*)"', text).group(1))
 
 
 @pytest.fixture
@@ -42,17 +34,8 @@ def product():
 def install(env, driver):
     """Installs into DEST (a folder with a blank in its path) with the shortcut."""
     files = product()
-    dist = pack(env, "C:\\entry\\dist", contents=files, variant="Setup-Disks1.exe", disk_size=1457664)
-    proc = start_to_stages(env, driver, dist, DEST)
-    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
-    driver.click(group["hwnd"], IDOK)
-    driver.answer_message_box(caption="Glyphwork", button=IDNO, timeout=60)
-    assert driver.wait_exit(proc) == 0
+    install_one_disk(env, driver, "C:\\entry\\dist", files, DEST)
     return files
-
-
-def shortcut(env, driver):
-    return env.to_unix(driver.reg_get("HKCU", PROGRAMS_KEY, "programs")) / "Glyphwork.LNK"
 
 
 def test_an_earlier_entry_stays_whole_on_failure_and_keeps_other_values_on_success(env_driver):
@@ -72,23 +55,19 @@ def test_an_earlier_entry_stays_whole_on_failure_and_keeps_other_values_on_succe
     blocker = env.to_unix(DEST) / "INSTALL.REC"
     blocker.mkdir(parents=True)
     files = product()
-    dist = pack(env, "C:\\entry\\dist", contents=files, variant="Setup-Disks1.exe", disk_size=1457664)
+    dist = pack(env, "C:\\entry\\dist", contents=files, variant="Setup-Disks1.exe", disk_size=ONE_DISK)
     proc = start_to_stages(env, driver, dist, DEST)
-    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
+    group = driver.wait_window(caption=GROUP_CAPTION, class_="#32770", timeout=120)
     driver.click(group["hwnd"], IDOK)
     driver.answer_message_box(caption="Application Error", button=IDOK, timeout=60)
     assert driver.wait_exit(proc) == 1
     assert driver.reg_list("HKLM", ENTRY_KEY) == entry_before
 
     blocker.rmdir()
-    proc = start_to_stages(env, driver, dist, DEST)
-    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
-    driver.click(group["hwnd"], IDOK)
-    driver.answer_message_box(caption="Glyphwork", button=IDNO, timeout=60)
-    assert driver.wait_exit(proc) == 0
+    steps.install(env, driver, dist, DEST)
     values = driver.reg_list("HKLM", ENTRY_KEY)["values"]
     assert values["Comments"] == ("REG_SZ", "added by another program")
-    assert values["Publisher"] == ("REG_SZ", identity()[0])
+    assert values["Publisher"] == ("REG_SZ", product_identity()[0])
     assert values["NoModify"] == ("REG_DWORD", 1) and values["InstallLocation"] == ("REG_SZ", DEST)
 
     # The uninstaller removes its own values; the other program's keeps the key.
@@ -111,7 +90,7 @@ def run_quiet(env, driver, program, switch, artifacts):
 def test_the_entry_lists_version_publisher_icon_folder_size_and_the_quiet_command(env_driver):
     env, driver = env_driver
     files = install(env, driver)
-    publisher, version = identity()
+    publisher, version = product_identity()
     uninstaller = DEST + "\\UnInstal.Exe"
     expected = {
         "DisplayName": ("REG_SZ", "Glyphwork"),

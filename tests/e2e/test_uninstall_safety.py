@@ -2,20 +2,17 @@
 the list of installed programs registers: a stray copy deletes nothing, the user's files (a
 library changed since, one kept from before) stay with their bytes, and a product that is still
 running keeps its entry until a later uninstall can finish."""
+import functools
 import re
 import shutil
 import zlib
 
 import pytest
 
-from harness import IDNO, IDOK, IDYES, find_win_program
-from stages_support import MAIN_EXE, dest_files, help_dir, pack, start_to_stages
+import steps
+from harness import find_win_program
+from steps import ENTRY_KEY, MAIN_EXE, NOTHING_REMOVED, REMOVED, dest_files, help_dir, install_one_disk, shortcut
 
-CAPTION = "Glyphwork Uninstall"
-ENTRY_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
-PROGRAMS_KEY = r"Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
-REMOVED = "Glyphwork has been removed from your computer."
-NOTHING = "Nothing has been removed."
 DEST = "C:\\SAFETY\\GLYPHWORK"
 HELP = "GLYPHWRK.HLP"
 
@@ -37,42 +34,13 @@ def product():
 def install(env, driver):
     """Packs and installs the product into DEST with the shortcut; returns the product's files."""
     files = product()
-    dist = pack(env, "C:\\safety\\dist", contents=files, variant="Setup-Disks1.exe", disk_size=1457664)
-    proc = start_to_stages(env, driver, dist, DEST)
-    group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
-    driver.click(group["hwnd"], IDOK)
-    driver.answer_message_box(caption="Glyphwork", button=IDNO, timeout=60)
-    assert driver.wait_exit(proc) == 0
+    install_one_disk(env, driver, "C:\\safety\\dist", files, DEST)
     assert driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString") == DEST + "\\UnInstal.Exe"
     return files
 
 
-def shortcut(env, driver):
-    return env.to_unix(driver.reg_get("HKCU", PROGRAMS_KEY, "programs")) / "Glyphwork.LNK"
-
-
-def uninstall(env, driver, program=None, args=()):
-    """Starts PROGRAM (default: the entry's command) as the list of installed programs would, says
-    Yes to the question and returns the closing message; a refusal (no question) is returned as
-    it stands, after checking the exit code 1."""
-    program = program or driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString")
-    proc = env.run(program, args=list(args), cwd=env.start_folder(env.to_unix(program.rsplit("\\", 1)[0])))
-    box = driver.wait_message_box(CAPTION, timeout=30)
-    if not box.text.startswith("Do you want to remove Glyphwork"):
-        driver.screenshot("refused")
-        driver.answer_message_box(CAPTION, IDOK)
-        assert driver.wait_exit(proc) == 1
-        return box.text
-    driver.answer_message_box(CAPTION, IDYES)
-    closing = driver.wait_message_box(CAPTION, timeout=120)
-    driver.screenshot("closing-message")
-    driver.answer_message_box(CAPTION, IDOK)
-    # The started uninstaller waits for its temporary copy and passes its exit code on: 2 when a
-    # file of the installation could not be removed, 0 when the removal is done.
-    incomplete = closing.text.startswith("Glyphwork could not be removed completely.")
-    assert driver.wait_exit(proc, timeout=60) == (2 if incomplete else 0)
-    driver.wait_until(lambda: not [p for p in driver.processes() if "uninstall" in p["exe"].lower()], timeout=30)
-    return closing.text.replace("\r\n", "\n")
+# Refusals and incomplete removals are among what these tests provoke.
+uninstall = functools.partial(steps.uninstall, may_refuse=True, may_be_incomplete=True)
 
 
 def installed_state(env, driver):
@@ -93,18 +61,18 @@ def test_a_stray_copy_a_forged_hand_over_or_a_changed_record_deletes_nothing(env
     shutil.copyfile(find_win_program("UnInstal.Exe"), mine / "GlyphworkUninstall-7.exe")
 
     text = uninstall(env, driver, "C:\\MINE\\UnInstal.Exe")
-    assert "does not belong to the installed Glyphwork" in text and text.endswith(NOTHING)
+    assert "does not belong to the installed Glyphwork" in text and text.endswith(NOTHING_REMOVED)
     text = uninstall(env, driver, "C:\\MINE\\GlyphworkUninstall-7.exe", ["/remove", "0", "C:\\MINE"])
-    assert "was not started by the uninstaller of the installed Glyphwork" in text and text.endswith(NOTHING)
+    assert "was not started by the uninstaller of the installed Glyphwork" in text and text.endswith(NOTHING_REMOVED)
     text = uninstall(env, driver, "C:\\MINE\\GlyphworkUninstall-7.exe", ["/remove", "0", DEST])
-    assert text.endswith(NOTHING), "a hand-over copy outside the temporary folder is refused too"
+    assert text.endswith(NOTHING_REMOVED), "a hand-over copy outside the temporary folder is refused too"
 
     # Its own uninstaller with a record that was changed: refused before the question.
     record = env.to_unix(DEST) / "INSTALL.REC"
     good = record.read_bytes()
     record.write_bytes(good.replace(b"README", b"READMF"))
     text = uninstall(env, driver)
-    assert "INSTALL.REC is damaged" in text and text.endswith(NOTHING), text
+    assert "INSTALL.REC is damaged" in text and text.endswith(NOTHING_REMOVED), text
     record.write_bytes(good)
 
     for name, data in users.items():
