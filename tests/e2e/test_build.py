@@ -7,6 +7,8 @@ from pathlib import Path
 
 import pytest
 
+from resource_script import Script
+
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
 RELEASE_SETUP = BUILD / "win32" / "bin" / "Setup.exe"
@@ -75,58 +77,80 @@ def read_template(data):
                 font=(points, face), controls=controls)
 
 
-NONE = 0xFFFF
-TEMPLATES = {
-    "MAIN": ("Installation", (282, 111), [
-        (1, "BUTTON", 0x50010001, (84, 82, 53, 14), "OK"),
-        (2, "BUTTON", 0x50010000, (144, 82, 53, 14), "Cancel"),
-        (104, "EDIT", 0x50810008, (20, 53, 232, 13), None),
-        (NONE, "STATIC", 0x50020000, (23, 11, 236, 33),
-         "Please enter the drive and directory folder where you would like Glyphwork to be located. "
-         "To accept the default drive and directory simply press ENTER."),
-    ]),
-    "LICENSE": ("License Agreement", (267, 208), [
-        (1, "BUTTON", 0x50010001, (158, 191, 50, 14), "I Agree"),
-        (2, "BUTTON", 0x50010000, (211, 191, 50, 14), "Exit"),
-        (101, "EDIT", 0x50010804, (10, 169, 246, 18),
-         "You must agree to the terms of the above License Agreement to install and use Glyphwork. "
-         "If you do not agree, click on the Exit button."),
-        (102, "EDIT", 0x50010804, (8, 6, 222, 18), "IMPORTANT: Please read the following License Agreement"),
-    ]),
-    "GROUP": ("DIALOG_1", (184, 95), [
-        (1, "BUTTON", 0x50010001, (50, 73, 39, 14), "OK"),
-        (2, "BUTTON", 0x50010000, (93, 73, 41, 14), "Cancel"),
-        (102, "EDIT", 0x50810000, (11, 44, 162, 12), ""),
-        (101, "STATIC", 0x50020000, (12, 9, 160, 25),
-         "Please enter the name of the program group that you would like Glyphwork to use. "
-         "To accept the default, simply press ENTER."),
-    ]),
-    "IPROGRESS": ("Progress", (194, 78), [
-        (2, "BUTTON", 0x50000000, (68, 55, 57, 14), "Cancel"),
-        (101, "STATIC", 0x50000007, (15, 25, 164, 12), "frame"),
-        (NONE, "STATIC", 0x50020000, (16, 9, 160, 8), "Installing the Glyphwork files."),
-    ]),
-    "PROGRESS": ("Progress", (194, 84), [
-        (2, "BUTTON", 0x50000000, (68, 60, 57, 14), "Cancel"),
-        (101, "STATIC", 0x50000007, (15, 25, 164, 12), "frame"),
-        (NONE, "STATIC", 0x50020000, (16, 9, 160, 8), "Uncompressing the Glyphwork files:"),
-    ]),
-}
+# The script the build compiles, with the folders its quoted #includes are found in.
+SCRIPT_PATH = ROOT / "resources" / "setup.rc"
+INCLUDE_DIRS = [ROOT / "resources", ROOT / "src", ROOT / "product"]
+SCRIPT = Script(SCRIPT_PATH, INCLUDE_DIRS)
 
 
-@pytest.mark.parametrize("name", sorted(TEMPLATES))
-def test_dialog_template_is_exact(name):
-    title, size, expected = TEMPLATES[name]
-    raw = run("wrestool", "-x", "--raw", "--type=5", f"--name={name}", RELEASE_SETUP)
+def built_dialogs(exe):
+    """Names of the RT_DIALOG resources of EXE."""
+    return set(re.findall(r"--type=5 --name='(\w+)'", run("wrestool", "-l", exe).decode()))
+
+
+def template_differences(raw, want):
+    """What differs between the template RAW of the executable and the script's dialog WANT, as
+    (what, got, expected); none when they are the same to the byte's meaning."""
     t = read_template(raw)
-    assert raw[2:4] != b"\xff\xff", "extended template; the classic format is expected"
-    assert (t["style"], t["exstyle"], t["menu"], t["cls"]) == (0x90C800C0, 0, "", "")
-    assert (t["title"], t["size"], t["font"]) == (title, size, (8, "MS Sans Serif"))
-    for got, want in zip(t["controls"], expected):
-        if want[4] is None:  # replaced at run time; any text will do
-            got, want = got[:4], want[:4]
-        assert got == want
-    assert len(t["controls"]) == len(expected)
+    found = []
+
+    def compare(what, got, expected):
+        if got != expected:
+            found.append((what, got, expected))
+
+    compare("extended template", raw[2:4] == b"\xff\xff", False)  # the classic format is expected
+    compare("style, exstyle, menu, class", (t["style"], t["exstyle"], t["menu"], t["cls"]),
+            (want["style"], 0, "", ""))
+    compare("caption, size, font", (t["title"], t["size"], t["font"]), (want["caption"], want["size"], want["font"]))
+    compare("control count", len(t["controls"]), len(want["controls"]))
+    for i, (got, expected) in enumerate(zip(t["controls"], want["controls"])):
+        compare(f"control {i}", got, expected)
+    return found
+
+
+def test_every_template_of_the_script_is_built():
+    assert {"MAIN", "LICENSE", "GROUP", "IPROGRESS", "PROGRESS"} <= set(SCRIPT.dialogs)
+    assert built_dialogs(RELEASE_SETUP) == set(SCRIPT.dialogs)
+
+
+@pytest.mark.parametrize("name", sorted(SCRIPT.dialogs))
+def test_dialog_template_is_exact(name):
+    raw = run("wrestool", "-x", "--raw", "--type=5", f"--name={name}", RELEASE_SETUP)
+    assert template_differences(raw, SCRIPT.dialogs[name]) == []
+
+
+def test_a_template_that_differs_from_the_script_is_told(tmp_path):
+    """The comparison can fail: a script with one CONTROL changed no longer matches the build."""
+    text = SCRIPT_PATH.read_text(encoding="latin-1")
+    changed = re.sub(r'(CONTROL "Cancel", [^,]+, "BUTTON", 0x[0-9A-Fa-f]+, )(\d+)',
+                     lambda m: m.group(1) + str(int(m.group(2)) + 1), text, count=1)
+    assert changed != text
+    (tmp_path / "setup.rc").write_text(changed, encoding="latin-1")
+    altered = Script(tmp_path / "setup.rc", INCLUDE_DIRS)
+    raw = run("wrestool", "-x", "--raw", "--type=5", "--name=MAIN", RELEASE_SETUP)
+    differences = template_differences(raw, altered.dialogs["MAIN"])
+    assert [what for what, _, _ in differences] == ["control 1"], differences
+
+
+@pytest.mark.parametrize("name", sorted(SCRIPT.dialogs))
+def test_the_guards_leave_templates_out(name):
+    """The test build made with -DOMIT_<NAME> lacks that template, as the script's guards say."""
+    variant = RELEASE_SETUP.with_name(f"Setup-No{name}.exe")
+    without = Script(SCRIPT_PATH, INCLUDE_DIRS, defined=[f"OMIT_{name}"]).dialogs
+    assert set(without) == set(SCRIPT.dialogs) - {name}
+    assert built_dialogs(variant) == set(without)
+
+
+def test_control_ids_may_be_named_in_an_included_header(tmp_path):
+    """Ids written as names #defined in a header the script includes read as the numbers."""
+    (tmp_path / "ids").mkdir()
+    (tmp_path / "ids" / "control_ids.h").write_text(
+        "#ifndef CONTROL_IDS_H\n#define CONTROL_IDS_H\n#define IDC_FOLDER 104  // the folder box\n#endif\n")
+    text = SCRIPT_PATH.read_text(encoding="latin-1")
+    named = text.replace('"", 104, "EDIT"', '"", IDC_FOLDER, "EDIT"')
+    assert named != text
+    (tmp_path / "setup.rc").write_text('#include "ids/control_ids.h"\n' + named, encoding="latin-1")
+    assert Script(tmp_path / "setup.rc", INCLUDE_DIRS).dialogs == SCRIPT.dialogs
 
 
 def test_logo_and_icon():
