@@ -248,6 +248,9 @@ def on_disk(env, win_path: str) -> Path:
     for part in win_path.split("\\")[1:]:
         if not part:
             continue
+        if (path / part).exists():  # the name as written wins over another of other case
+            path = path / part
+            continue
         matches = [p for p in path.iterdir() if p.name.lower() == part.lower()] if path.is_dir() else []
         path = matches[0] if matches else path / part
     return path
