@@ -22,9 +22,8 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import IDOK, IDYES, Transcript, WineEnv, insert_disk  # noqa: E402
-
-SETUP_CAPTION = "Glyphwork"
-UNINSTALL_CAPTION = "Glyphwork Uninstall"
+from steps import (ENTRY_KEY, GROUP_CAPTION, LICENSE_CAPTION, MAIN_CAPTION, SETUP_BOX,  # noqa: E402
+                   UNINSTALL_CAPTION, on_disk)
 
 
 class Walkthrough:
@@ -48,23 +47,23 @@ class Walkthrough:
         print("installing")
         disk = insert_disk(self.env, dist, 1)
         setup = self.env.run(self.env.to_windows(disk / "Setup.exe"))
-        page = d.wait_window(caption="Destination Directory", timeout=60)["hwnd"]
+        page = d.wait_window(caption=MAIN_CAPTION, timeout=60)["hwnd"]
         self.shot("destination")
         d.click(page, IDOK)
-        licence = d.wait_window(caption="License Agreement", timeout=30)["hwnd"]
+        licence = d.wait_window(caption=LICENSE_CAPTION, timeout=30)["hwnd"]
         self.shot("licence")
         d.click(licence, IDOK)
         # Disk 1 is copied in a blink; the question for disk 2 comes over the stage's bar.
-        d.wait_message_box(SETUP_CAPTION, timeout=300)
+        d.wait_message_box(SETUP_BOX, timeout=300)
         self.shot("insert-disk-2")
         insert_disk(self.env, dist, 2)
-        d.answer_message_box(SETUP_CAPTION, IDOK)
-        group = d.wait_window(caption="Program Group", timeout=600)["hwnd"]
+        d.answer_message_box(SETUP_BOX, IDOK)
+        group = d.wait_window(caption=GROUP_CAPTION, timeout=600)["hwnd"]
         self.shot("program-group")
         d.click(group, IDOK)
-        d.wait_message_box(SETUP_CAPTION, timeout=60)
+        d.wait_message_box(SETUP_BOX, timeout=60)
         self.shot("completion")
-        d.answer_message_box(SETUP_CAPTION, IDYES)
+        d.answer_message_box(SETUP_BOX, IDYES)
         if d.wait_exit(setup, timeout=60) != 0:
             raise SystemExit("the setup program did not end with 0")
 
@@ -87,20 +86,11 @@ class Walkthrough:
         # The mouse message's lParam: client coordinates of a screen point.
         return ((screen_y - client[1]) << 16) | (screen_x - client[0])
 
-    def on_disk(self, win_path: str) -> Path:
-        # Windows names match without regard to case; the destination page upper-cases the folder.
-        path = self.env.prefix.drive_c
-        for part in win_path.split("\\")[1:]:
-            matches = [p for p in path.iterdir() if p.name.lower() == part.lower()] if path.is_dir() else []
-            path = matches[0] if matches else path / part
-        return path
-
     def uninstall(self) -> None:
         d = self.driver
         print("uninstalling")
-        command = d.reg_get("HKLM", r"Software\microsoft\windows\currentversion\uninstall\Glyphwork",
-                            "UnInstallString")
-        proc = self.env.run(command, cwd=self.on_disk(command.rsplit("\\", 1)[0]))
+        command = d.reg_get("HKLM", ENTRY_KEY, "UnInstallString")
+        proc = self.env.run(command, cwd=on_disk(self.env, command.rsplit("\\", 1)[0]))
         d.wait_message_box(UNINSTALL_CAPTION, timeout=30)
         self.shot("uninstall-question")
         d.answer_message_box(UNINSTALL_CAPTION, IDYES)

@@ -148,6 +148,12 @@ def fresh_env(screen_env):
 
 
 @pytest.fixture
+def env_driver(fresh_env, transcript):
+    """A pristine prefix of the test's own and a driver in it."""
+    return fresh_env, fresh_env.driver(transcript)
+
+
+@pytest.fixture
 def small_drive(wine_env, tmp_path):
     """Drive E: of the prefix on a tmpfs of 128 KiB, for a disk that fills up; yields the
     tmpfs's folder."""

@@ -207,7 +207,7 @@ def install(env, driver, dist: Distribution, dest: str, shortcut: bool = True):
     """A whole installation of DIST into DEST through the pages, the shortcut made (unless not
     SHORTCUT) and No to starting the product; the setup ends with 0."""
     proc = start_to_stages(env, driver, dist, dest)
-    finish_after_stages(driver, shortcut=shortcut)
+    assert finish_after_stages(driver, shortcut=shortcut) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
 
 

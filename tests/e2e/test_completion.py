@@ -14,12 +14,6 @@ def dist(tmp_path_factory):
                              tmp_path_factory.mktemp("packed"))
 
 
-@pytest.fixture
-def env_driver(fresh_env, transcript):
-    """A pristine prefix of the test's own and a driver in it."""
-    return fresh_env, fresh_env.driver(transcript)
-
-
 def expected_entry(dest):
     """Every value of the uninstall entry for an installation of the packed product into DEST."""
     publisher, version = product_identity()

@@ -8,8 +8,8 @@ import pytest
 from harness import IDOK
 from catalogue_trailer import rewrite_catalogue, to_version_1
 from stages_support import bar_colours
-from steps import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, dest_files, finish_after_stages, help_dir, pack,
-                   start_to_stages)
+from steps import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, dest_files, finish_after_stages, help_dir,
+                   install, pack, start_to_stages)
 
 
 def names_swapped(records):
@@ -88,9 +88,7 @@ def test_a_distribution_with_the_earlier_checksum_block_still_installs(wine_env,
     dist = pack(wine_env, "C:\\checks\\version-1", sizes=ONE_DISK_PRODUCT)
     to_version_1(dist.unix / "Setup.exe")
     dest = "C:\\CHECKS\\VERSION-1"
-    proc = start_to_stages(wine_env, driver, dist, dest)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    install(wine_env, driver, dist, dest, shortcut=False)
     files = dest_files(wine_env, dest)
     assert files[MAIN_EXE] == dist.main_exe
     assert all(files[name] == data for name, data in dist.entries().items())
@@ -102,11 +100,9 @@ def test_one_disk_product_installs_with_the_stock_two_disk_setup(wine_env, drive
     archive = dist.volume(1).stat().st_size
     assert config_block(dist.unix / "Setup.exe") == (1, archive)
     dest = "C:\\CHECKS\\ONE-DISK"
-    proc = start_to_stages(wine_env, driver, dist, dest)
     # The stock build asks for disk 2; this copy knows there is one disk: no question holds the
     # stage, and the next page comes by itself.
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    install(wine_env, driver, dist, dest, shortcut=False)
     files = dest_files(wine_env, dest)
     assert files[MAIN_EXE] == dist.main_exe
     for name, data in dist.entries().items():

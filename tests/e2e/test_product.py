@@ -40,11 +40,6 @@ def sample_dist(tmp_path_factory):
     return out
 
 
-@pytest.fixture
-def env_driver(fresh_env, transcript):
-    return fresh_env, fresh_env.driver(transcript)
-
-
 def install(env, driver, dist, shortcut_name=None, run_product=True, dest=None):
     """Installs from disk 1 and then disk 2 into DEST, or the proposed folder; returns the folder."""
     disk = insert_disk(env, dist, 1)

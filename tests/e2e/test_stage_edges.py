@@ -11,7 +11,7 @@ from harness.growth import FolderWatch
 from catalogue_trailer import graft_trailer, strip_checksums
 from stages_support import freeze_when_written, stage_dialog
 from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, assert_installed, dest_files, expect_abort,
-                   finish_after_stages, pack, product_bytes, start_to_stages)
+                   finish_after_stages, install, pack, product_bytes, start_to_stages)
 
 # Large enough that a stage caught at its first block has most of its work before it.
 MEDIUM_PRODUCT = {"MAIN.EXE": 260000, "UnInstal.Exe": 9000, "FONTS.LIB": 180000, "GLYPH.HLP": 30000}
@@ -209,7 +209,5 @@ def test_a_first_volume_of_0_bytes_leaves_the_archive_to_the_later_one(wine_env,
     dist.volume(1).write_bytes(b"")
     dist.volume(2).write_bytes(whole)
     dest = "C:\\EDGES\\EMPTYFIRST"
-    proc = start_to_stages(wine_env, driver, dist, dest)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    install(wine_env, driver, dist, dest, shortcut=False)
     assert_installed(wine_env, dist, dest)

@@ -18,11 +18,6 @@ DEST = "C:\\PROGRAM FILES\\TALLOWBECK\\GLYPHWORK"
 HELP = "GLYPHWRK.HLP"
 
 
-@pytest.fixture
-def env_driver(fresh_env, transcript):
-    return fresh_env, fresh_env.driver(transcript)
-
-
 def product():
     """The harness's test program as the product, the real uninstaller, a help file and data."""
     return {MAIN_EXE: find_win_program("testapp.exe").read_bytes(),

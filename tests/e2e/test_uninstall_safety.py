@@ -17,11 +17,6 @@ DEST = "C:\\SAFETY\\GLYPHWORK"
 HELP = "GLYPHWRK.HLP"
 
 
-@pytest.fixture
-def env_driver(fresh_env, transcript):
-    return fresh_env, fresh_env.driver(transcript)
-
-
 def product():
     """The harness's test program as the product (it shows "Harness Test"), the real uninstaller,
     a help file, a library, styles and a readme."""
