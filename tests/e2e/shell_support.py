@@ -5,8 +5,7 @@ import shutil
 
 from harness import IDCANCEL, IDOK
 from harness.paths import platform
-from steps import (DESTINATION_EDIT, GROUP_CAPTION, MAIN_CAPTION, NAME_EDIT, SHELL_FOLDERS_KEY, accept_licence,
-                   run_pack)
+from steps import DESTINATION_EDIT, GROUP_CAPTION, MAIN_CAPTION, NAME_EDIT, SHELL_FOLDERS_KEY, accept_licence, run_pack
 
 # The product the tests install: the harness's small test program, which shows a dialog of this
 # caption when it runs, so a started product can be seen.

@@ -239,6 +239,30 @@ def leave_by_cancel(driver, page, proc):
     assert expect_abort(driver, proc) == 0
 
 
+def disk_question(driver, number: int = 2, timeout: float = 60):
+    """The stage's question for disk NUMBER, waited for and checked; returns the box."""
+    box = driver.wait_message_box(caption=SETUP_BOX, timeout=timeout)
+    assert box.text == f"Please Insert Disk number {number}"
+    return box
+
+
+# The harness's test program, which the tests install as the product: started, it shows a dialog
+# of this caption; a WM_COMMAND of END_COMMAND ends it.
+TEST_PROGRAM_WINDOW = "Harness Test"
+END_COMMAND = 106
+
+
+def start_test_program(env, driver, path: str) -> dict:
+    """Starts the test program from PATH (C:\\...) and waits for its window; returns the window."""
+    env.run(path)
+    return driver.wait_window(caption=TEST_PROGRAM_WINDOW, timeout=30)
+
+
+def end_test_program(driver, window: dict):
+    driver.command(window["hwnd"], END_COMMAND)
+    driver.wait_gone(window["hwnd"], timeout=30)
+
+
 # What an installation left -----------------------------------------------------------------------
 
 def on_disk(env, win_path: str) -> Path:

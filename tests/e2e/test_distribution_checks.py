@@ -8,8 +8,8 @@ import pytest
 from harness import IDOK
 from catalogue_trailer import rewrite_catalogue, to_version_1
 from stages_support import bar_colours
-from steps import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, dest_files, finish_after_stages, help_dir,
-                   install, pack, start_to_stages)
+from steps import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, dest_files, disk_question, finish_after_stages,
+                   help_dir, install, pack, start_to_stages)
 
 
 def names_swapped(records):
@@ -126,8 +126,7 @@ def test_the_copy_bar_runs_to_the_archive_size_written_by_pack(wine_env, driver)
     dest = "C:\\CHECKS\\BAR"
     proc = start_to_stages(wine_env, driver, dist, dest)
     stage = driver.wait_window(caption=STAGE_CAPTION)
-    question = driver.wait_message_box(caption="Glyphwork")
-    assert question.text == "Please Insert Disk number 2"
+    question = disk_question(driver)
     frame = driver.control(stage["hwnd"], 101)["rect"]
     shot = driver.screenshot("bar-at-the-question")
     left, top, right, bottom = frame

@@ -13,10 +13,10 @@ import pytest
 
 from harness import IDNO, IDOK, IDYES, insert_disk, win_build_dir
 from steps import (DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, NAME_EDIT, REMOVED, SETUP_BOX, SUCCESS_QUESTION,
-                   UNINSTALL_KEY, accept_licence, mkdist, on_disk, programs_folder, start_setup, uninstall)
+                   UNINSTALL_KEY, accept_licence, disk_question, mkdist, on_disk, programs_folder, start_setup,
+                   uninstall)
 
 ROOT = Path(__file__).resolve().parents[2]
-DISK2_QUESTION = "Please Insert Disk number 2"
 PENDING_KEY = r"System\CurrentControlSet\Control\Session Manager"
 PRODUCT_CLASS = "GlyphworkMain"
 
@@ -49,8 +49,7 @@ def install(env, driver, dist, shortcut_name=None, run_product=True, dest=None):
     dest = driver.text(page["hwnd"], DESTINATION_EDIT)
     driver.click(page["hwnd"], IDOK)
     accept_licence(driver)
-    prompt = driver.wait_message_box(SETUP_BOX, timeout=300)
-    assert prompt.text == DISK2_QUESTION
+    disk_question(driver, 2, timeout=300)
     insert_disk(env, dist, 2)
     driver.answer_message_box(SETUP_BOX, IDOK)
     group = driver.wait_window(caption=GROUP_CAPTION, timeout=600)["hwnd"]

@@ -12,8 +12,9 @@ import pytest
 from harness import IDCANCEL, IDOK, IDRETRY, IDYES, find_win_program
 from harness.growth import FolderWatch
 from stages_support import freeze_when_written, stage_dialog
-from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, SUCCESS_QUESTION, dest_files, expect_abort,
-                   finish_after_stages, help_dir, pack, product_bytes, start_to_stages)
+from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, SUCCESS_QUESTION, dest_files, end_test_program,
+                   expect_abort, finish_after_stages, help_dir, pack, product_bytes, start_test_program,
+                   start_to_stages)
 
 IN_USE = re.compile(r"(.+) is in use by another program\.\r?\n\r?\nClose Glyphwork and press Retry, or press Cancel "
                     r"to end the installation\.")
@@ -158,17 +159,6 @@ def long_destination(env, length):
     return dest
 
 
-def start_program(env, driver, path):
-    """Starts the harness's test program from PATH and waits for its window; returns the window."""
-    env.run(path)
-    return driver.wait_window(caption="Harness Test", timeout=30)
-
-
-def end_program(driver, window):
-    driver.command(window["hwnd"], 106)  # the test program ends with exit code 30
-    driver.wait_gone(window["hwnd"], timeout=30)
-
-
 def test_everyday_failures_are_said_in_words(wine_env, driver):
     """Codes 206 (path too long), 123 (invalid name) and 32 (in use), each met for real, and the
     earlier files untouched afterwards."""
@@ -195,7 +185,7 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "TOOL.EXE").write_bytes(program)
     (folder / "README").write_bytes(b"old readme")
-    window = start_program(wine_env, driver, dest + "\\TOOL.EXE")
+    window = start_test_program(wine_env, driver, dest + "\\TOOL.EXE")
     try:
         before = dest_files(wine_env, dest)
         proc = start_to_stages(wine_env, driver, dist, dest)
@@ -203,7 +193,7 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
                                               f"Setup again."]
         assert dest_files(wine_env, dest) == before
     finally:
-        end_program(driver, window)
+        end_test_program(driver, window)
 
 
 def test_a_running_product_is_asked_to_close_first(wine_env, driver):
@@ -218,7 +208,7 @@ def test_a_running_product_is_asked_to_close_first(wine_env, driver):
     before = dest_files(wine_env, dest)
 
     # Cancel: the installation ends with the abort message, nothing written.
-    window = start_program(wine_env, driver, dest + "\\" + MAIN_EXE)
+    window = start_test_program(wine_env, driver, dest + "\\" + MAIN_EXE)
     proc = start_to_stages(wine_env, driver, dist, dest)
     question = driver.wait_message_box(caption="Glyphwork", timeout=60)
     driver.screenshot("in-use-question")
@@ -234,7 +224,7 @@ def test_a_running_product_is_asked_to_close_first(wine_env, driver):
     assert IN_USE.fullmatch(question.text)
     again = driver.wait_message_box(caption="Glyphwork", timeout=60)
     assert IN_USE.fullmatch(again.text)
-    end_program(driver, window)
+    end_test_program(driver, window)
     driver.click(again.hwnd, IDRETRY)
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0

@@ -9,8 +9,8 @@ import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES
 from harness.paths import find_win_program
-from steps import (CANCEL_CAPTION, CANCEL_PROMPT, DESTINATION_EDIT, LICENSE_CAPTION, accept_destination,
-                   accept_licence, backdrop, expect_abort, pack, start_setup)
+from steps import (CANCEL_CAPTION, CANCEL_PROMPT, DESTINATION_EDIT, LICENSE_CAPTION, accept_destination, accept_licence,
+                   backdrop, disk_question, expect_abort, pack, start_setup)
 
 DISK_SIZE = 30000
 
@@ -123,8 +123,7 @@ def test_without_license_template_the_assembly_stage_follows(wine_env, driver):
     proc, page = start_setup(wine_env, driver, setup)
     accept_destination(driver, page, "C:\\SPINE\\DEST-NOLICENSE")
     # The next dialog is the assembly stage, asking for the missing second disk.
-    prompt = driver.wait_message_box(caption="Glyphwork")
-    assert prompt.text == "Please Insert Disk number 2"
+    prompt = disk_question(driver)
     assert prompt.owner_caption == "Please Stand By..."
     assert driver.find_windows(caption=LICENSE_CAPTION) == []
     driver.click(prompt.hwnd, IDCANCEL)

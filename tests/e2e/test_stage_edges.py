@@ -10,8 +10,8 @@ from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.growth import FolderWatch
 from catalogue_trailer import graft_trailer, strip_checksums
 from stages_support import freeze_when_written, stage_dialog
-from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, assert_installed, dest_files, expect_abort,
-                   finish_after_stages, install, pack, product_bytes, start_to_stages)
+from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, assert_installed, dest_files, disk_question,
+                   expect_abort, finish_after_stages, install, pack, product_bytes, start_to_stages)
 
 # Large enough that a stage caught at its first block has most of its work before it.
 MEDIUM_PRODUCT = {"MAIN.EXE": 260000, "UnInstal.Exe": 9000, "FONTS.LIB": 180000, "GLYPH.HLP": 30000}
@@ -58,8 +58,7 @@ def test_three_disk_build_asks_for_disks_2_and_3(wine_env, driver):
     dest = "C:\\EDGES\\THREE"
     proc = start_to_stages(wine_env, driver, dist, dest)
     for n in (2, 3):
-        question = driver.wait_message_box(caption="Glyphwork", timeout=60)
-        assert question.text == f"Please Insert Disk number {n}"
+        disk_question(driver, n)
         aside[n].rename(dist.volume(n))
         driver.answer_message_box(caption="Glyphwork", button=IDOK)
     # No question for a fourth disk: the next page comes.
@@ -94,8 +93,7 @@ def test_cancel_on_the_disk_question_after_the_volume_appeared_copies_it(wine_en
     dist.volume(2).rename(aside)
     dest = "C:\\EDGES\\LATECANCEL"
     proc = start_to_stages(wine_env, driver, dist, dest)
-    question = driver.wait_message_box(caption="Glyphwork", timeout=60)
-    assert question.text == "Please Insert Disk number 2"
+    disk_question(driver)
     aside.rename(dist.volume(2))
     driver.answer_message_box(caption="Glyphwork", button=IDCANCEL)
     assert finish_after_stages(driver) == SUCCESS_QUESTION
@@ -182,8 +180,7 @@ def test_a_first_volume_larger_than_the_total_draws_past_the_frame(wine_env, dri
     dist.volume(2).rename(aside)
     dest = "C:\\EDGES\\BIGFIRST"
     proc = start_to_stages(wine_env, driver, dist, dest)
-    question = driver.wait_message_box(caption="Glyphwork", timeout=60)
-    assert question.text == "Please Insert Disk number 2"
+    question = disk_question(driver)
     dialog = stage_dialog(driver)
     left, top, right, bottom = driver.control(dialog["hwnd"], 101)["rect"]
     box_left, box_top, box_right, box_bottom = driver.window(question.hwnd)["rect"]

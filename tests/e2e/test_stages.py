@@ -8,8 +8,8 @@ from harness import IDCANCEL, IDNO, IDOK, IDYES
 from harness.growth import FolderWatch
 from catalogue_trailer import corrupt_decoded_checksum, rename_entry, strip_checksums
 from stages_support import bar_colours, freeze_when_written, stage_dialog
-from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, WRONG_DISK,
-                   assert_installed, dest_files, expect_abort, finish_after_stages, help_dir, pack, start_to_stages)
+from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, WRONG_DISK, assert_installed,
+                   dest_files, disk_question, expect_abort, finish_after_stages, help_dir, pack, start_to_stages)
 
 # About 4.6 MB decoded from an archive a little under the assembly bar's 2,795,000 bytes, in
 # four volumes: the stages take long enough to be caught mid-way, and the copy bar keeps a
@@ -83,8 +83,7 @@ def test_disk_question_wrong_disk_and_the_volume_appearing(wine_env, driver, hel
     proc = start_to_stages(wine_env, driver, dist, dest)
 
     stage = driver.wait_window(caption=STAGE_CAPTION)
-    question = driver.wait_message_box(caption="Glyphwork")
-    assert question.text == "Please Insert Disk number 2"
+    question = disk_question(driver)
     assert (question.owner, question.owner_caption) == (stage["hwnd"], STAGE_CAPTION)
     driver.screenshot("disk-question")
 
@@ -92,8 +91,7 @@ def test_disk_question_wrong_disk_and_the_volume_appearing(wine_env, driver, hel
     wrong = driver.answer_message_box(caption="", button=IDOK)
     assert wrong.text == WRONG_DISK
     assert wrong.owner == stage["hwnd"]
-    again = driver.wait_message_box(caption="Glyphwork")
-    assert again.text == "Please Insert Disk number 2"
+    again = disk_question(driver)
 
     aside.rename(dist.volume(2))
     driver.click(again.hwnd, IDOK)
@@ -208,8 +206,7 @@ def test_a_damaged_volume_is_refused_like_a_wrong_disk(wine_env, driver, help_fo
     stage = driver.wait_window(caption=STAGE_CAPTION)
     wrong = driver.answer_message_box(caption="", button=IDOK)
     assert (wrong.text, wrong.owner) == (WRONG_DISK, stage["hwnd"])
-    question = driver.wait_message_box(caption="Glyphwork")
-    assert question.text == "Please Insert Disk number 2"
+    question = disk_question(driver)
     dist.volume(2).write_bytes(good)
     driver.click(question.hwnd, IDOK)
     assert finish_after_stages(driver) == SUCCESS_QUESTION

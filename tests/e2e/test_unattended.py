@@ -13,7 +13,8 @@ from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.growth import FolderWatch
 from stages_support import freeze_when_written, stage_dialog
 from steps import (ARCHIVE, CANCEL_CAPTION, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, MAIN_CAPTION, MAIN_EXE,
-                   NAME_EDIT, SETUP_BOX, SHELL_FOLDERS_KEY, accept_licence, dest_files, expect_abort, help_dir, pack)
+                   NAME_EDIT, SETUP_BOX, SHELL_FOLDERS_KEY, accept_licence, dest_files, end_test_program, expect_abort,
+                   help_dir, pack, start_test_program)
 
 SETUP_CAPTION = "Glyphwork Setup"
 # Large enough that the copy is caught well before its end.
@@ -234,8 +235,7 @@ def test_a_running_product_is_exit_code_3_instead_of_the_retry_question(wine_env
     (folder / MAIN_EXE).write_bytes(program)
     (folder / "README").write_bytes(b"earlier")
     before = dest_files(wine_env, written)
-    wine_env.run(written + "\\" + MAIN_EXE)
-    window = driver.wait_window(caption="Harness Test", timeout=30)
+    window = start_test_program(wine_env, driver, written + "\\" + MAIN_EXE)
     try:
         log = "C:\\unattended\\running.log"
         proc, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", f"/DIR={written}", f"/LOG={log}")
@@ -246,8 +246,7 @@ def test_a_running_product_is_exit_code_3_instead_of_the_retry_question(wine_env
         assert lines[-1] == "Exit code: 3"
         assert dest_files(wine_env, written) == before
     finally:
-        driver.command(window["hwnd"], 106)  # the test program ends
-        driver.wait_gone(window["hwnd"], timeout=30)
+        end_test_program(driver, window)
 
 
 def test_a_missing_disk_ends_a_silent_run_with_exit_code_4_and_takes_it_back(wine_env, driver):

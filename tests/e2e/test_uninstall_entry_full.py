@@ -10,8 +10,8 @@ import pytest
 
 import steps
 from harness import IDOK, find_win_program
-from steps import (ENTRY_KEY, GROUP_CAPTION, MAIN_EXE, ONE_DISK, dest_files, help_dir, install_one_disk, pack,
-                   product_identity, shortcut, start_to_stages)
+from steps import (ENTRY_KEY, GROUP_CAPTION, MAIN_EXE, ONE_DISK, dest_files, end_test_program, help_dir,
+                   install_one_disk, pack, product_identity, shortcut, start_test_program, start_to_stages)
 
 # Typed into an upper-case entry field, so stored in capitals; a blank in the path.
 DEST = "C:\\PROGRAM FILES\\TALLOWBECK\\GLYPHWORK"
@@ -146,8 +146,7 @@ def test_a_quiet_uninstall_refused_or_incomplete_says_so_in_its_exit_code(env_dr
     assert driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString") == DEST + "\\UnInstal.Exe"
 
     # The product is running: its file cannot go, the entry stays, exit code 2.
-    env.run(DEST + "\\" + MAIN_EXE)
-    window = driver.wait_window(caption="Harness Test", timeout=30)
+    window = start_test_program(env, driver, DEST + "\\" + MAIN_EXE)
     code, err = run_quiet(env, driver, DEST + "\\UnInstal.Exe", "/SILENT", artifacts)
     assert code == 2, err
     assert "Glyphwork could not be removed completely." in err
@@ -157,8 +156,7 @@ def test_a_quiet_uninstall_refused_or_incomplete_says_so_in_its_exit_code(env_dr
     assert shortcut(env, driver).is_file()
 
     # Once it has ended, the same command removes everything.
-    driver.command(window["hwnd"], 106)
-    driver.wait_gone(window["hwnd"], timeout=30)
+    end_test_program(driver, window)
     code, err = run_quiet(env, driver, DEST + "\\UnInstal.Exe", "/SILENT", artifacts)
     assert code == 0, err
     assert not env.to_unix(DEST).exists()

@@ -11,7 +11,8 @@ import pytest
 
 import steps
 from harness import find_win_program
-from steps import ENTRY_KEY, MAIN_EXE, NOTHING_REMOVED, REMOVED, dest_files, help_dir, install_one_disk, shortcut
+from steps import (ENTRY_KEY, MAIN_EXE, NOTHING_REMOVED, REMOVED, dest_files, end_test_program, help_dir,
+                   install_one_disk, shortcut, start_test_program)
 
 DEST = "C:\\SAFETY\\GLYPHWORK"
 HELP = "GLYPHWRK.HLP"
@@ -110,8 +111,7 @@ def test_the_users_library_stays(env_driver, case):
 def test_a_running_product_keeps_its_entry_until_it_can_be_removed(env_driver):
     env, driver = env_driver
     files = install(env, driver)
-    env.run(DEST + "\\" + MAIN_EXE)
-    window = driver.wait_window(caption="Harness Test", timeout=30)
+    window = start_test_program(env, driver, DEST + "\\" + MAIN_EXE)
 
     text = uninstall(env, driver)
     assert text.startswith("Glyphwork could not be removed completely."), text
@@ -123,8 +123,7 @@ def test_a_running_product_keeps_its_entry_until_it_can_be_removed(env_driver):
     assert "INSTALL.REC" in left
     assert shortcut(env, driver).is_file()
 
-    driver.command(window["hwnd"], 106)  # the product ends
-    driver.wait_gone(window["hwnd"], timeout=30)
+    end_test_program(driver, window)
     assert uninstall(env, driver) == REMOVED
     assert not env.to_unix(DEST).exists()
     assert not shortcut(env, driver).exists()
