@@ -138,6 +138,13 @@ class Distribution:
     def volume(self, number: int) -> Path:
         return self.unix / f"Glyphwor.{number:03d}"
 
+    def take_out(self, number: int):
+        """Volume NUMBER is not there (kept aside beside it) until put_back."""
+        self.volume(number).rename(self.volume(number).with_name(f"out.{number:03d}"))
+
+    def put_back(self, number: int):
+        self.volume(number).with_name(f"out.{number:03d}").rename(self.volume(number))
+
 
 def pack(env, folder: str, sizes: dict = None, disk_size: int = 40000, variant: str = "Setup.exe",
          seed: int = 11, contents: dict = None, options=()) -> Distribution:
@@ -203,12 +210,17 @@ def finish_after_stages(driver, timeout: float = 120.0, shortcut: bool = False) 
     return box.text
 
 
+def finish_installation(driver, proc, shortcut: bool = False):
+    """After the stages: the group page answered (see finish_after_stages), the completion question
+    asked and answered No; the setup ends with 0."""
+    assert finish_after_stages(driver, shortcut=shortcut) == SUCCESS_QUESTION
+    assert driver.wait_exit(proc) == 0
+
+
 def install(env, driver, dist: Distribution, dest: str, shortcut: bool = True):
     """A whole installation of DIST into DEST through the pages, the shortcut made (unless not
     SHORTCUT) and No to starting the product; the setup ends with 0."""
-    proc = start_to_stages(env, driver, dist, dest)
-    assert finish_after_stages(driver, shortcut=shortcut) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, start_to_stages(env, driver, dist, dest), shortcut)
 
 
 def install_one_disk(env, driver, folder: str, files: dict, dest: str) -> Distribution:

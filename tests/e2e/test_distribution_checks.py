@@ -8,8 +8,8 @@ import pytest
 from harness import IDOK
 from catalogue_trailer import rewrite_catalogue, to_version_1
 from stages_support import bar_colours
-from steps import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, dest_files, disk_question, finish_after_stages,
-                   help_dir, install, pack, start_to_stages)
+from steps import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, dest_files, disk_question, finish_installation, help_dir, install,
+                   pack, start_to_stages)
 
 
 def names_swapped(records):
@@ -121,8 +121,7 @@ def test_the_copy_bar_runs_to_the_archive_size_written_by_pack(wine_env, driver)
     dist = pack(wine_env, "C:\\checks\\bar", sizes=sizes, disk_size=archive - 8)
     assert dist.volumes == ["Glyphwor.001", "Glyphwor.002"]
     assert config_block(dist.unix / "Setup.exe") == (2, archive)
-    aside = dist.volume(2).with_name("elsewhere")
-    dist.volume(2).rename(aside)
+    dist.take_out(2)
     dest = "C:\\CHECKS\\BAR"
     proc = start_to_stages(wine_env, driver, dist, dest)
     stage = driver.wait_window(caption=STAGE_CAPTION)
@@ -140,8 +139,7 @@ def test_the_copy_bar_runs_to_the_archive_size_written_by_pack(wine_env, driver)
     driver.transcript.note(f"bar {shown} of frame {frame} beside the question at {box_left}..{box_right}")
     assert shown, "some of the bar shows beside the question"
     assert all(part["red"] > 0 and part["white"] == 0 for part in shown), shown
-    aside.rename(dist.volume(2))
+    dist.put_back(2)
     driver.click(question.hwnd, IDOK)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert dest_files(wine_env, dest)[MAIN_EXE] == dist.main_exe

@@ -12,9 +12,8 @@ import pytest
 from harness import IDCANCEL, IDOK, IDRETRY, IDYES, find_win_program
 from harness.growth import FolderWatch
 from stages_support import freeze_when_written, stage_dialog
-from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, SUCCESS_QUESTION, dest_files, end_test_program,
-                   expect_abort, finish_after_stages, help_dir, pack, product_bytes, start_test_program,
-                   start_to_stages)
+from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, dest_files, end_test_program, expect_abort,
+                   finish_installation, help_dir, pack, product_bytes, start_test_program, start_to_stages)
 
 IN_USE = re.compile(r"(.+) is in use by another program\.\r?\n\r?\nClose Glyphwork and press Retry, or press Cancel "
                     r"to end the installation\.")
@@ -226,8 +225,7 @@ def test_a_running_product_is_asked_to_close_first(wine_env, driver):
     assert IN_USE.fullmatch(again.text)
     end_test_program(driver, window)
     driver.click(again.hwnd, IDRETRY)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     files = dest_files(wine_env, dest)
     assert files[MAIN_EXE] == program and files["README"] == b"new readme"
     # The copies of the earlier files were kept only until the run completed.

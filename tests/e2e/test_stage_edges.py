@@ -10,8 +10,8 @@ from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.growth import FolderWatch
 from catalogue_trailer import graft_trailer, strip_checksums
 from stages_support import freeze_when_written, stage_dialog
-from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, assert_installed, dest_files, disk_question,
-                   expect_abort, finish_after_stages, install, pack, product_bytes, start_to_stages)
+from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, assert_installed, dest_files, disk_question, expect_abort,
+                   finish_installation, install, pack, product_bytes, start_to_stages)
 
 # Large enough that a stage caught at its first block has most of its work before it.
 MEDIUM_PRODUCT = {"MAIN.EXE": 260000, "UnInstal.Exe": 9000, "FONTS.LIB": 180000, "GLYPH.HLP": 30000}
@@ -52,18 +52,16 @@ def message_boxes_made(driver, mark):
 
 def test_three_disk_build_asks_for_disks_2_and_3(wine_env, driver):
     dist = pack_onto(wine_env, "C:\\edges\\three", 3, variant="Setup-Disks3.exe")
-    aside = {n: dist.volume(n).with_name(f"aside.{n}") for n in (2, 3)}
-    for n, path in aside.items():
-        dist.volume(n).rename(path)
+    for n in (2, 3):
+        dist.take_out(n)
     dest = "C:\\EDGES\\THREE"
     proc = start_to_stages(wine_env, driver, dist, dest)
     for n in (2, 3):
         disk_question(driver, n)
-        aside[n].rename(dist.volume(n))
+        dist.put_back(n)
         driver.answer_message_box(caption="Glyphwork", button=IDOK)
     # No question for a fourth disk: the next page comes.
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
 
 
@@ -79,8 +77,7 @@ def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, drive
         with freeze_when_written(watch, proc, MAIN_EXE, 1):
             archive = (wine_env.to_unix(dest) / ARCHIVE).read_bytes()
     assert archive == b"".join(dist.volume(n).read_bytes() for n in range(1, 5))
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
     assert len(message_boxes_made(driver, mark)) == 1, "only the completion question, no disk question"
 
@@ -89,15 +86,13 @@ def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, drive
 
 def test_cancel_on_the_disk_question_after_the_volume_appeared_copies_it(wine_env, driver):
     dist = pack_onto(wine_env, "C:\\edges\\late-cancel", 2)
-    aside = dist.volume(2).with_name("aside")
-    dist.volume(2).rename(aside)
+    dist.take_out(2)
     dest = "C:\\EDGES\\LATECANCEL"
     proc = start_to_stages(wine_env, driver, dist, dest)
     disk_question(driver)
-    aside.rename(dist.volume(2))
+    dist.put_back(2)
     driver.answer_message_box(caption="Glyphwork", button=IDCANCEL)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
 
 
@@ -118,8 +113,7 @@ def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, d
             driver.key(stage, "escape")   # handled first: the work's own pump has no dialog keys
             driver.close_box(stage)       # then the close box: the question
     driver.answer_message_box(caption=CANCEL_CAPTION, button=IDNO, timeout=60)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, medium_dist, dest)
     # The close box's question and the completion question; Escape asked nothing.
     assert len(message_boxes_made(driver, mark)) == 2
@@ -156,8 +150,7 @@ def test_wm_quit_during_a_stage_is_consumed(wine_env, driver, medium_dist, stage
         with freeze_when_written(watch, proc, ARCHIVE if stage == "assembly" else MAIN_EXE, 1):
             driver.post(stage_dialog(driver)["hwnd"], WM_QUIT)
     # Left in the queue, it would end the next page's modal loop at once.
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, medium_dist, dest)
 
 
@@ -176,8 +169,7 @@ def test_a_first_volume_larger_than_the_total_draws_past_the_frame(wine_env, dri
     graft_trailer(dist.unix / "Setup.exe", packer, find_win_program("Setup.exe"))  # two disks, 2,795,000 bytes
     # Disk 2 is not there yet: the program holds at its question with the whole first volume
     # (3,250,000 of 2,795,000 bytes: 116 %) drawn.
-    aside = dist.volume(2).with_name("aside")
-    dist.volume(2).rename(aside)
+    dist.take_out(2)
     dest = "C:\\EDGES\\BIGFIRST"
     proc = start_to_stages(wine_env, driver, dist, dest)
     question = disk_question(driver)
@@ -192,10 +184,9 @@ def test_a_first_volume_larger_than_the_total_draws_past_the_frame(wine_env, dri
     driver.transcript.note(f"background {background}, right of the frame {beyond}")
     assert columns, "the question covers the place right of the frame"
     assert all(colour != background for colour in beyond), "the bar runs past its frame"
-    aside.rename(dist.volume(2))
+    dist.put_back(2)
     driver.click(question.hwnd, IDOK)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
 
 

@@ -8,8 +8,9 @@ from harness import IDCANCEL, IDNO, IDOK, IDYES
 from harness.growth import FolderWatch
 from catalogue_trailer import corrupt_decoded_checksum, rename_entry, strip_checksums
 from stages_support import bar_colours, freeze_when_written, stage_dialog
-from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, SUCCESS_QUESTION, WRONG_DISK, assert_installed,
-                   dest_files, disk_question, expect_abort, finish_after_stages, help_dir, pack, start_to_stages)
+from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, dest_files,
+                   disk_question, expect_abort, finish_after_stages, finish_installation, help_dir, pack,
+                   start_to_stages)
 
 # About 4.6 MB decoded from an archive a little under the assembly bar's 2,795,000 bytes, in
 # four volumes: the stages take long enough to be caught mid-way, and the copy bar keeps a
@@ -42,8 +43,7 @@ def test_two_disk_product_installs_completely(wine_env, driver, help_folder):
     dest = "C:\\STAGES\\FULL"
     proc = start_to_stages(wine_env, driver, dist, dest)
     # Both volumes are there: no disk question holds the stage, the next page comes by itself.
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
 
 
@@ -77,8 +77,7 @@ def test_libraries_and_documents_the_user_has_are_kept(wine_env, driver, help_fo
 
 def test_disk_question_wrong_disk_and_the_volume_appearing(wine_env, driver, help_folder):
     dist = pack(wine_env, "C:\\stages\\disk-question")
-    aside = dist.volume(2).with_name("elsewhere")
-    dist.volume(2).rename(aside)
+    dist.take_out(2)
     dest = "C:\\STAGES\\QUESTION"
     proc = start_to_stages(wine_env, driver, dist, dest)
 
@@ -93,10 +92,9 @@ def test_disk_question_wrong_disk_and_the_volume_appearing(wine_env, driver, hel
     assert wrong.owner == stage["hwnd"]
     again = disk_question(driver)
 
-    aside.rename(dist.volume(2))
+    dist.put_back(2)
     driver.click(again.hwnd, IDOK)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
 
 
@@ -158,8 +156,7 @@ def test_cancel_during_a_stage(wine_env, driver, help_folder, large_dist, stage,
         assert ARCHIVE not in files and MAIN_EXE not in files
         assert files == {}, "nothing else was written"
     else:
-        assert finish_after_stages(driver) == SUCCESS_QUESTION
-        assert driver.wait_exit(proc) == 0
+        finish_installation(driver, proc)
         assert_installed(wine_env, large_dist, dest)
 
 
@@ -209,8 +206,7 @@ def test_a_damaged_volume_is_refused_like_a_wrong_disk(wine_env, driver, help_fo
     question = disk_question(driver)
     dist.volume(2).write_bytes(good)
     driver.click(question.hwnd, IDOK)
-    assert finish_after_stages(driver) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
 
 
