@@ -6,10 +6,7 @@
 #include <new>
 
 #include "lzh/install_running.h"
-#include "lzh/lzh_model.h"
-#include "lzh/lzh_position_tables.h"
-#include "lzh/lzh_state.h"
-#include "lzh/lzh_tables.h"
+#include "lzh/lzh_decoder.h"
 
 namespace {
 
@@ -160,6 +157,22 @@ inline unsigned ExchangePartner(const uint16_t* Freq, unsigned P, unsigned K) {
     return l - 1;
 }
 
+// Counts from P up to the root as LzhTreeCount does, reading parent entries, with the table kept
+// in step.
+inline void ClimbFrom(TBlockDecoder& d, unsigned P) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    do {
+        const unsigned k = ++freq[P];
+        if (freq[P + 1] < k) {
+            const unsigned l = ExchangePartner(freq, P, k);
+            Exchange(d, P, l, k);
+            P = l;
+        }
+        P = parent[P];
+    } while (P != 0);
+}
+
 // CountSymbol for a symbol whose path is known: Path[0..Length) from its leaf up to the root.
 // While nothing has moved, the next node up is the next on the path, so the climb waits for no
 // parent entry; after an exchange it goes on along the path if the moved node hangs under the
@@ -182,16 +195,7 @@ inline void CountAlongPath(TBlockDecoder& d, const uint16_t* Path, unsigned Leng
         if (++i == Length) return;
         p = Path[i];
     }
-    // Off the path: parent entries from here on.
-    do {
-        const unsigned k = ++freq[p];
-        if (freq[p + 1] < k) {
-            const unsigned l = ExchangePartner(freq, p, k);
-            Exchange(d, p, l, k);
-            p = l;
-        }
-        p = parent[p];
-    } while (p != 0);
+    ClimbFrom(d, p);  // off the path: parent entries from here on
 }
 
 // LzhUpdateModel with the table kept in step: for a path not known (after a rebuild, or
@@ -201,18 +205,7 @@ inline void CountSymbol(TBlockDecoder& d, unsigned S) {
         LzhRebuildModel();
         d.TableStale = true;
     }
-    uint16_t* const freq = LzhFreq;
-    uint16_t* const parent = LzhParent;
-    unsigned p = parent[LzhNodeCount + S];
-    do {
-        const unsigned k = ++freq[p];
-        if (freq[p + 1] < k) {
-            const unsigned l = ExchangePartner(freq, p, k);
-            Exchange(d, p, l, k);
-            p = l;
-        }
-        p = parent[p];
-    } while (p != 0);
+    ClimbFrom(d, LzhParent[LzhNodeCount + S]);
 }
 
 // --- Input ------------------------------------------------------------------------------------
@@ -469,4 +462,10 @@ TLzhUnpackTally LzhUnpackBlocks(int32_t TotalBytes, TLzhReadProc Source, uint16_
     tally.BytesAsked = used == 0 ? 0 : (used + 7) / 8 + 1;
     tally.EmptyRequests = d.Empty;
     return tally;
+}
+
+// One byte per request and per hand-over: the block decoder then asks and hands over exactly
+// when a byte-at-a-time decoder does.
+void LzhUnpack(int32_t TotalBytes, TLzhReadProc Source, TLzhWriteProc Sink) {
+    LzhUnpackBlocks(TotalBytes, Source, 1, Sink, 1);
 }

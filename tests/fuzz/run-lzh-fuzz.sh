@@ -24,11 +24,11 @@ printf 'the setup program of the product' >"$work/round_trip/seed-text"
 # Compare seeds: total, read and write size selectors, cancel, empty/throw requests, stream.
 printf '\x08\x00\x07\x05\x00\x00\xf6\xc8\x00\x00' >"$work/compare/seed-eight-a"
 printf '\x00\x10\x03\x02\x02\x21' >"$work/compare/seed-empty-source"
-head -c 2000 "$root/src/lzh/lzh_tree.h" | sed '1s/^/\x40\x1f\x07\x05\x00\x00/' >"$work/compare/seed-text-as-stream"
+head -c 2000 "$root/src/lzh/lzh_format.h" | sed '1s/^/\x40\x1f\x07\x05\x00\x00/' >"$work/compare/seed-text-as-stream"
 # (head reads from a file, not a pipe: a writer cut off by head would fail the script under pipefail)
 cat "$root"/src/lzh/*.h "$root"/src/lzh/*.cpp >"$work/codec-sources.txt"
 { printf '\x00\x00\x07\x05\x80\x00'; head -c 60000 "$work/codec-sources.txt"; } >"$work/compare/seed-packed-text"
-head -c 3000 "$root/src/lzh/lzh_tree.h" >"$work/round_trip/seed-source"
+head -c 3000 "$root/src/lzh/lzh_format.h" >"$work/round_trip/seed-source"
 
 status=0
 run() {

@@ -1,11 +1,18 @@
-#include "lzh/lzh_tables.h"
+#include "lzh/lzh_decoder.h"
 
-#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
-#include "lzh/lzh_constants.h"
-#include "lzh/lzh_state.h"
-#include "lzh/lzh_unpack.h"
+// --- State ---------------------------------------------------------------------------------------
+
+uint16_t LzhBitBuffer = 0;
+uint8_t LzhBitCount = 0;
+uint8_t* LzhWindow = nullptr;
+uint16_t* LzhFreq = nullptr;
+uint16_t* LzhParent = nullptr;
+uint16_t* LzhChild = nullptr;
+
+// --- The tables' memory --------------------------------------------------------------------------
 
 namespace {
 
@@ -82,3 +89,15 @@ void LzhFreeTables() {
 bool LzhTablesHeld() {
     return LzhWindow != nullptr || LzhFreq != nullptr || LzhParent != nullptr || LzhChild != nullptr;
 }
+
+// --- Model ---------------------------------------------------------------------------------------
+
+void LzhStartModel() { LzhTreeStart(LzhFreq, LzhParent, LzhChild); }
+
+void LzhRebuildModel() { LzhTreeRebuild(LzhFreq, LzhParent, LzhChild); }
+
+// --- Errors --------------------------------------------------------------------------------------
+
+// Not inlined, so the recorded address is inside the operation that raised the error.
+__attribute__((noinline)) ElzhException::ElzhException(std::string message)
+    : Exception(std::move(message), __builtin_return_address(0)) {}
