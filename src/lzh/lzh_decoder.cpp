@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-// --- State ---------------------------------------------------------------------------------------
+// --- State ------------------------------------------------------------------------------------
 
 uint16_t LzhBitBuffer = 0;
 uint8_t LzhBitCount = 0;
@@ -12,7 +12,7 @@ uint16_t* LzhFreq = nullptr;
 uint16_t* LzhParent = nullptr;
 uint16_t* LzhChild = nullptr;
 
-// --- The tables' memory --------------------------------------------------------------------------
+// --- The tables' memory -----------------------------------------------------------------------
 
 namespace {
 
@@ -90,13 +90,13 @@ bool LzhTablesHeld() {
     return LzhWindow != nullptr || LzhFreq != nullptr || LzhParent != nullptr || LzhChild != nullptr;
 }
 
-// --- Model ---------------------------------------------------------------------------------------
+// --- Model ------------------------------------------------------------------------------------
 
 void LzhStartModel() { LzhTreeStart(LzhFreq, LzhParent, LzhChild); }
 
 void LzhRebuildModel() { LzhTreeRebuild(LzhFreq, LzhParent, LzhChild); }
 
-// --- Errors --------------------------------------------------------------------------------------
+// --- Errors -----------------------------------------------------------------------------------
 
 // Not inlined, so the recorded address is inside the operation that raised the error.
 __attribute__((noinline)) ElzhException::ElzhException(std::string message)

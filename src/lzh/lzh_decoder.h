@@ -9,7 +9,7 @@
 #include "lzh/lzh_format.h"
 #include "lzh/lzh_unpack.h"
 
-// --- State ---------------------------------------------------------------------------------------
+// --- State ------------------------------------------------------------------------------------
 
 // One instance for the whole program, set up afresh by every unpack. The tables live on the heap
 // only while an unpack runs (below); between calls the pointers are null.
@@ -29,7 +29,7 @@ extern uint16_t* LzhFreq;    // 628 entries: node counts and the sentinel
 extern uint16_t* LzhParent;  // 941 entries: parent of each node, then the leaf of each symbol
 extern uint16_t* LzhChild;   // 627 entries: first child of each node, or leaf mark + symbol
 
-// --- The tables' memory --------------------------------------------------------------------------
+// --- The tables' memory -----------------------------------------------------------------------
 
 // Obtaining and releasing the decoder's tables (window and tree) around one unpack.
 // The memory service behind the tables. Tests replace it to watch the tables being obtained
@@ -53,7 +53,7 @@ void LzhFreeTables();
 // True while any of the tables is held (between LzhAllocTables and LzhFreeTables).
 bool LzhTablesHeld();
 
-// --- Bit reader ----------------------------------------------------------------------------------
+// --- Bit reader -------------------------------------------------------------------------------
 
 // The stream's bits in byte order, most significant bit first, one source byte at a time.
 // State used: LzhBitBuffer and LzhBitCount. The source is asked for one byte
@@ -90,7 +90,7 @@ inline unsigned LzhReadOctet(TLzhReadProc Source) {
     return octet;
 }
 
-// --- Model ---------------------------------------------------------------------------------------
+// --- Model ------------------------------------------------------------------------------------
 
 // The decoder's adaptive code tree: the tree operations (lzh_format.h) on the decoder's tables.
 
@@ -107,7 +107,7 @@ inline void LzhUpdateModel(unsigned S) {
     LzhTreeCount(LzhFreq, LzhParent, LzhChild, S);
 }
 
-// --- One token -----------------------------------------------------------------------------------
+// --- One token --------------------------------------------------------------------------------
 
 // The symbol from the adaptive tree, and a match's position.
 

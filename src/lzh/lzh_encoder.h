@@ -11,7 +11,7 @@
 #include "lzh/lzh_format.h"
 #include "lzh/lzh_parse.h"
 
-// --- Bit writer ------------------------------------------------------------------------------------
+// --- Bit writer -------------------------------------------------------------------------------
 
 // Collects codes into bytes, most significant bit first, as the decoder's bit reader takes them.
 
@@ -40,7 +40,7 @@ inline void LzhFlushBits(TLzhBitWriter& Writer) {
     Writer.Pending = 0;
 }
 
-// --- The encoder's model -------------------------------------------------------------------------
+// --- The encoder's model ----------------------------------------------------------------------
 
 // The encoder's copy of the adaptive code tree. It runs the same tree operations as the
 // decoder (lzh_format.h) on tables of its own, so encoding and decoding can run side by side.
@@ -91,7 +91,7 @@ inline void LzhEncoderModelCodeLengths(const TLzhEncoderModel& Model,
     for (unsigned s = 0; s < LzhSymbolCount; ++s) Lengths[s] = depth[Model.Parent[LzhNodeCount + s]];
 }
 
-// --- Compressor ----------------------------------------------------------------------------------
+// --- Compressor -------------------------------------------------------------------------------
 
 // Called now and then with the number of input bytes consumed so far.
 using LzhProgress = std::function<void(size_t done, size_t total)>;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-// --- Fixed parameters: changing any of them changes the decoded bytes ---------------------------
+// --- Fixed parameters: changing any of them changes the decoded bytes -------------------------
 
 constexpr int LzhWindowSize = 4096;     // ring size; indices are taken with LzhWindowMask
 constexpr int LzhWindowMask = LzhWindowSize - 1;
@@ -29,7 +29,7 @@ constexpr uint16_t LzhFreqSentinel = 0xFFFF;
 // Match symbol s codes length s - LzhMatchSymbolBias.
 constexpr int LzhMatchSymbolBias = 256 - LzhMinMatch;  // 253
 
-// --- Match positions -------------------------------------------------------------------------
+// --- Match positions --------------------------------------------------------------------------
 
 // The fixed prefix code of a match position's high 6 bits, as tables indexed by the next
 // 8 input bits. The code is canonical: the 64 high values take consecutive codes, shortest
@@ -90,7 +90,7 @@ static_assert(LzhPositionHigh[0xC0] == 24 && LzhPositionHigh[0xEF] == 47);
 static_assert(LzhPositionHigh[0xF0] == 48 && LzhPositionHigh[0xFF] == 63);
 static_assert(LzhPositionCodeLen[0xFF] == 8);
 
-// --- The adaptive code tree ------------------------------------------------------------------
+// --- The adaptive code tree -------------------------------------------------------------------
 
 // The code tree of literals and match lengths, as operations on three flat tables.
 // The decoder runs them on its own tables (lzh_decoder.h); the encoder runs them on a private

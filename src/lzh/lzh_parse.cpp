@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-// --- Match finder --------------------------------------------------------------------------------
+// --- Match finder -----------------------------------------------------------------------------
 
 namespace {
 
@@ -94,7 +94,7 @@ size_t LzhFindMatches(TLzhMatchFinder& Finder, TLzhMatch* Out) { return InsertAn
 
 void LzhSkipPosition(TLzhMatchFinder& Finder) { InsertAndFind(Finder, nullptr); }
 
-// --- Cheapest parse ------------------------------------------------------------------------------
+// --- Cheapest parse ---------------------------------------------------------------------------
 
 void LzhParseCheapest(const uint8_t* Data, size_t Start, size_t End, const TLzhMatchTable& Table,
                       const std::array<uint8_t, LzhSymbolCount>& SymbolBits, TLzhParseWork& Work,

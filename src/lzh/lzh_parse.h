@@ -9,7 +9,7 @@
 
 #include "lzh/lzh_format.h"
 
-// --- Match finder --------------------------------------------------------------------------------
+// --- Match finder -----------------------------------------------------------------------------
 
 // Finds, for each position of a buffer, the nearest earlier occurrence of every match length
 // 3..60 within 4096 bytes back. A binary tree of the positions in the window, ordered by the
@@ -43,7 +43,7 @@ size_t LzhFindMatches(TLzhMatchFinder& Finder, TLzhMatch* Out);
 // Inserts the next position without reporting matches.
 void LzhSkipPosition(TLzhMatchFinder& Finder);
 
-// --- Matches of a block --------------------------------------------------------------------------
+// --- Matches of a block -----------------------------------------------------------------------
 
 // The matches found for a run of consecutive positions, kept in a ring so that the encoder can
 // look ahead a block while keeping the positions it has not coded yet.
@@ -79,7 +79,7 @@ inline void LzhMatchTableFill(TLzhMatchTable& Table, TLzhMatchFinder& Finder) {
         static_cast<uint8_t>(LzhFindMatches(Finder, LzhMatchesAt(Table, pos)));
 }
 
-// --- Cheapest parse ------------------------------------------------------------------------------
+// --- Cheapest parse ---------------------------------------------------------------------------
 
 // Chooses the tokens of one block: the cheapest path of literals and matches through the block,
 // priced with the code lengths the adaptive tree has at the block's start.
