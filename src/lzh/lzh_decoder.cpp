@@ -96,6 +96,48 @@ void LzhStartModel() { LzhTreeStart(LzhFreq, LzhParent, LzhChild); }
 
 void LzhRebuildModel() { LzhTreeRebuild(LzhFreq, LzhParent, LzhChild); }
 
+// --- The block decoder's model ----------------------------------------------------------------
+
+// Walks the top levels breadth first: each level's nodes in code order, so a leaf's codes (and a
+// deepest level's node's) are one run of table entries.
+void LzhBuildTopTable(TLzhTopTable& Top) {
+    std::memset(Top.InTable, 0, sizeof Top.InTable);
+    uint16_t levelPos[LzhTopBits + 1][LzhTopEntries];
+    uint8_t levelCode[LzhTopBits + 1][LzhTopEntries];
+    uint8_t levelUp[LzhTopBits + 1][LzhTopEntries];  // index of the parent in the level above
+    unsigned count = 1;
+    levelPos[0][0] = LzhRootPos;
+    levelCode[0][0] = 0;
+    for (unsigned depth = 0; count > 0; ++depth) {
+        const unsigned spread = LzhTopBits - depth;
+        unsigned next = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned p = levelPos[depth][i];
+            const unsigned child = depth < LzhTopBits ? LzhChild[p] : LzhNodeCount;
+            if (child >= LzhNodeCount) {
+                TLzhTopEntry entry{};
+                entry.Pos = static_cast<uint16_t>(p);
+                entry.Taken = static_cast<uint16_t>(depth);
+                for (unsigned k = 0, at = i; k < depth; ++k) {
+                    at = levelUp[depth - k][at];
+                    entry.Above[k] = levelPos[depth - k - 1][at];
+                }
+                TLzhTopEntry* run = Top.Entry + (unsigned(levelCode[depth][i]) << spread);
+                for (unsigned k = 0; k < (1u << spread); ++k) run[k] = entry;
+                continue;
+            }
+            Top.InTable[p] = 1;
+            for (unsigned bit = 0; bit < 2; ++bit, ++next) {
+                levelPos[depth + 1][next] = static_cast<uint16_t>(child + bit);
+                levelCode[depth + 1][next] = static_cast<uint8_t>((levelCode[depth][i] << 1) | bit);
+                levelUp[depth + 1][next] = static_cast<uint8_t>(i);
+            }
+        }
+        count = next;
+    }
+    Top.Stale = false;
+}
+
 // --- Errors -----------------------------------------------------------------------------------
 
 // Not inlined, so the recorded address is inside the operation that raised the error.

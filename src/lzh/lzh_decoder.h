@@ -1,10 +1,12 @@
-// The decoder's internals, for the fast decoder (lzh_block_unpack.cpp), tests and tools: its
-// state, the tables' memory, the byte-at-a-time bit reader, the model and one token's decoding.
+// The decoder's internals, for the block decoder (lzh_block_unpack.cpp), tests and tools: its
+// state, the tables' memory, the byte-at-a-time bit reader, the model and one token's decoding,
+// and the model as the block decoder keeps it.
 // The rest of the program uses lzh_unpack.h and lzh_block_unpack.h only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "lzh/lzh_format.h"
 #include "lzh/lzh_unpack.h"
@@ -130,4 +132,125 @@ inline unsigned LzhDecodePosition(TLzhReadProc Source) {
     unsigned more = LzhPositionCodeLen[b] - 2u;
     while (more-- > 0) b = ((b << 1) + LzhReadBit(Source)) & 0xFFFFu;
     return (high << 6) | (b & 0x3Fu);
+}
+
+// --- The block decoder's model ----------------------------------------------------------------
+
+// The model as the block decoder (lzh_block_unpack.cpp) keeps it: the same counting on the same
+// tables, with a table of the tree's top levels kept in step, and the climb led by the path the
+// walk down took where it can.
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
+
+// The code tree's top levels as a table on the next LzhTopBits input bits: the position reached
+// from the root after those bits, or the leaf met on the way, with the number of bits it took.
+// It holds positions, not symbols, so counting a symbol leaves it valid; only an exchange that
+// moves a node whose child entry the table read (InTable) makes it stale. The top levels move
+// rarely; a deeper table pays more in rebuilds than it saves in steps (measured: 4 to 6 bits
+// are alike, 8 bits is far slower).
+constexpr unsigned LzhTopBits = 4;
+constexpr unsigned LzhTopEntries = 1u << LzhTopBits;
+
+// One entry: where the bits lead, how many they took, and the positions passed on the way
+// (nearest first), so that counting the symbol can climb without reading parent entries.
+struct TLzhTopEntry {
+    uint16_t Pos;
+    uint16_t Taken;
+    uint16_t Above[LzhTopBits];
+};
+
+// The table with the nodes it read; the block decoder keeps it beside the decoder's tables.
+struct TLzhTopTable {
+    TLzhTopEntry Entry[LzhTopEntries] = {};
+    uint8_t InTable[LzhNodeCount + 1] = {};
+    bool Stale = true;
+};
+
+// Fills the table from the decoder's tree.
+void LzhBuildTopTable(TLzhTopTable& Top);
+
+// Exchanges the subtrees at P and L (equal counts before P's increment), as LzhTreeCount does.
+inline void LzhTopExchange(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    uint16_t* const child = LzhChild;
+    if (Top.InTable[P] | Top.InTable[L]) Top.Stale = true;
+    freq[P] = freq[L];
+    freq[L] = static_cast<uint16_t>(K);
+    // Parent entries of what hangs there, without a branch on leaf or node: a leaf's one entry is
+    // simply written twice.
+    const unsigned i = child[P];
+    parent[i] = static_cast<uint16_t>(L);
+    parent[i + (i < LzhNodeCount)] = static_cast<uint16_t>(L);
+    const unsigned c = child[L];
+    child[L] = static_cast<uint16_t>(i);
+    parent[c] = static_cast<uint16_t>(P);
+    parent[c + (c < LzhNodeCount)] = static_cast<uint16_t>(P);
+    child[P] = static_cast<uint16_t>(c);
+}
+
+// The highest position above P whose count is still K - 1 (the counts from P + 1 up to it all
+// are). Runs of equal counts are short: four counts are compared at once where the table allows.
+inline unsigned LzhExchangePartner(const uint16_t* Freq, unsigned P, unsigned K) {
+    unsigned l = P + 1;
+    while (l + 4 <= LzhFreqEntries) {
+        uint64_t counts;
+        std::memcpy(&counts, Freq + l, sizeof counts);
+        const uint64_t differ = counts ^ (0x0001000100010001ull * (K - 1));
+        if (differ != 0) return l + (static_cast<unsigned>(__builtin_ctzll(differ)) >> 4) - 1;
+        l += 4;
+    }
+    while (Freq[l] < K) ++l;  // the sentinel stops this at the latest
+    return l - 1;
+}
+
+// Counts from P up to the root as LzhTreeCount does, reading parent entries, with the table kept
+// in step.
+inline void LzhTopClimbFrom(TLzhTopTable& Top, unsigned P) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    do {
+        const unsigned k = ++freq[P];
+        if (freq[P + 1] < k) {
+            const unsigned l = LzhExchangePartner(freq, P, k);
+            LzhTopExchange(Top, P, l, k);
+            P = l;
+        }
+        P = parent[P];
+    } while (P != 0);
+}
+
+// LzhTopCountSymbol for a symbol whose path is known: Path[0..Length) from its leaf up to the root.
+// While nothing has moved, the next node up is the next on the path, so the climb waits for no
+// parent entry; after an exchange it goes on along the path if the moved node hangs under the
+// same parent, and reads parent entries otherwise.
+inline void LzhTopCountAlongPath(TLzhTopTable& Top, const uint16_t* Path, unsigned Length) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    unsigned i = 0;
+    unsigned p = Path[0];
+    for (;;) {
+        const unsigned k = ++freq[p];
+        if (freq[p + 1] < k) {
+            const unsigned l = LzhExchangePartner(freq, p, k);
+            LzhTopExchange(Top, p, l, k);
+            p = parent[l];
+            if (++i == Length) return;  // the root has no equal above it; never here
+            if (p != Path[i]) break;
+            continue;
+        }
+        if (++i == Length) return;
+        p = Path[i];
+    }
+    LzhTopClimbFrom(Top, p);  // off the path: parent entries from here on
+}
+
+// LzhUpdateModel with the table kept in step: for a path not known (after a rebuild, or
+// bit by bit near the end of the input).
+inline void LzhTopCountSymbol(TLzhTopTable& Top, unsigned S) {
+    if (LzhTreeFull(LzhFreq)) {
+        LzhRebuildModel();
+        Top.Stale = true;
+    }
+    LzhTopClimbFrom(Top, LzhParent[LzhNodeCount + S]);
 }
