@@ -139,6 +139,9 @@ inline unsigned LzhDecodePosition(TLzhReadProc Source) {
 // The model as the block decoder (lzh_block_unpack.cpp) keeps it: the same counting on the same
 // tables, with a table of the tree's top levels kept in step, and the climb led by the path the
 // walk down took where it can.
+// Measured and not faster on real files: a climb unrolled to a fixed depth over a trap node, a
+// climb that rejoins the path after an exchange, a walk of fixed steps without a test, and an
+// 8-bit table filled entry by entry and cleared run by run.
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
 
