@@ -94,10 +94,11 @@ class Walkthrough:
         d.wait_message_box(UNINSTALL_CAPTION, timeout=30)
         self.shot("uninstall-question")
         d.answer_message_box(UNINSTALL_CAPTION, IDYES)
-        d.wait_exit(proc, timeout=60)
         d.wait_message_box(UNINSTALL_CAPTION, timeout=120)
         self.shot("uninstall-done")
         d.answer_message_box(UNINSTALL_CAPTION, IDOK)
+        # The started uninstaller waits for its temporary copy, which ends once this is answered.
+        d.wait_exit(proc, timeout=60)
         d.wait_until(lambda: not [p for p in d.processes() if "uninstall" in p["exe"].lower()], timeout=30)
 
 
