@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_model.h"
 #include "lzh/lzh_position_tables.h"
 #include "lzh/lzh_state.h"

@@ -1,8 +1,9 @@
 // The licence page: shows the agreement; I Agree goes on, Exit asks the Cancel question.
+#include "common/config.h"
+#include "common/dialog_conventions.h"
 #include "pages/page_conventions.h"
 #include "pages/pages.h"
 #include "rtl/callback_guard.h"
-#include "setup/config.h"
 
 HWND AgreementBox = nullptr;
 

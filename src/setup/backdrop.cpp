@@ -3,12 +3,20 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/config.h"
+#include "common/globals.h"
 #include "rtl/callback_guard.h"
 #include "rtl/win_handles.h"
-#include "setup/config.h"
-#include "setup/globals.h"
+
+HWND BackdropWnd = nullptr;
+HBITMAP LogoBitmap = nullptr;
 
 namespace {
+
+// The logo bitmap's size; it sits centred, this far above the screen's bottom edge.
+constexpr int LogoWidth = 204;
+constexpr int LogoHeight = 66;
+constexpr int LogoBottomMargin = 6;
 
 struct Rgb {
     uint8_t r, g, b;
@@ -82,7 +90,8 @@ void PaintTitle(HDC dc) {
 void PaintLogo(HDC dc) {
     UniqueMemoryDc memory(::CreateCompatibleDC(dc));
     SelectedObject selected(memory.Get(), LogoBitmap);
-    ::BitBlt(dc, ScreenWidth / 2 - 102, ScreenHeight - 72, 204, 66, memory.Get(), 0, 0, SRCCOPY);
+    ::BitBlt(dc, ScreenWidth / 2 - LogoWidth / 2, ScreenHeight - LogoHeight - LogoBottomMargin, LogoWidth, LogoHeight,
+             memory.Get(), 0, 0, SRCCOPY);
 }
 
 void PaintNotice(HDC dc) {

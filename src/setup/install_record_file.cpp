@@ -5,8 +5,8 @@
 #include "catalog/crc32.h"
 #include "catalog/install_record.h"
 #include "rtl/bin_file.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
 
 namespace {
 

@@ -5,18 +5,15 @@
 
 #include "catalog/install_record.h"
 #include "pages/destination_entry.h"
-#include "pages/folder_checks.h"
-#include "pages/proposed_folder.h"
+#include "pages/destination_page.h"
 #include "rtl/bin_file.h"
 #include "rtl/error_report.h"
 #include "rtl/exception.h"
 #include "rtl/win_handles.h"
-#include "setup/config.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
-#include "setup/install_log.h"
-
-TSetupOptions Options;
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
+#include "common/install_log.h"
 
 namespace {
 
@@ -25,7 +22,6 @@ constexpr size_t MaxDestinationChars = 254;
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 
 bool StagesBegan = false;
-bool StageCancelled = false;
 TErrorEnding Ending;
 
 std::string SetupCaption() { return Config.ProductName + " Setup"; }
@@ -69,7 +65,7 @@ std::vector<const char*> TemplatesNeeded() {
 
 std::string MissingTemplate() {
     for (const char* name : TemplatesNeeded())
-        if (!::FindResourceA(::GetModuleHandleA(nullptr), name, MAKEINTRESOURCEA(5) /* RT_DIALOG */)) return name;
+        if (!::FindResourceA(::GetModuleHandleA(nullptr), name, RT_DIALOG)) return name;
     return {};
 }
 
@@ -133,12 +129,6 @@ void LogUninstallEntry() {
 
 }  // namespace
 
-bool RunsUnattended() noexcept { return Options.Ui != TSetupUi::Wizard; }
-
-bool ShowsWindows() noexcept { return Options.Ui != TSetupUi::VerySilent; }
-
-bool ShowsMessages() noexcept { return ShowsWindows() && !Options.SuppressMessageBoxes; }
-
 std::optional<int> TakeCommandLine() {
     std::vector<std::string> arguments = SplitCommandLine(::GetCommandLineA());
     arguments.erase(arguments.begin());
@@ -199,12 +189,6 @@ std::optional<int> TakeCommandLine() {
     return std::nullopt;
 }
 
-std::string DestinationProposal() {
-    // Asked in any case, so the registry is touched as without the switch.
-    std::string proposal = ProposeDestination();
-    return Options.Dir ? *Options.Dir : proposal;
-}
-
 void ChooseUnattendedDestination() {
     const std::string entry = UpperAnsi(DestinationProposal());
     LogLine("Destination folder " + entry + (Options.Dir ? " (from /DIR)" : " (proposed by the registry)"));
@@ -227,8 +211,6 @@ void BeginStages() {
     if (Options.AnyArgument) SetEndingCode(ExitErrorDuring);
 }
 
-void NoteStageCancel() noexcept { StageCancelled = true; }
-
 void LogCompletion() {
     if (!InstallLogOpen()) return;
     const std::string shortcut = InstalledShortcut();
@@ -250,7 +232,7 @@ int EndRun(bool completed) {
     } else if (!StagesBegan) {
         code = ExitCancelledBefore;
         LogLine("Result: cancelled before the installation began; nothing was written");
-    } else if (StageCancelled) {
+    } else if (StageWasCancelled()) {
         code = ExitCancelledDuring;
         LogLine("Result: cancelled during the installation; what this run had written was taken back");
     } else {

@@ -5,11 +5,12 @@
 
 #include <string>
 
+#include "rtl/path_text.h"
 #include "rtl/reg_ini_file.h"
 #include "rtl/win_handles.h"
-#include "setup/config.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
 #include "shell/shell.h"
 #include "shell/shell_link_ids.h"
 

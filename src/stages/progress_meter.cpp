@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "lzh/install_running.h"
-#include "pages/page_conventions.h"
+#include "common/control_ids.h"
+#include "common/dialog_conventions.h"
+#include "rtl/install_running.h"
 #include "stages/meter_rule.h"
 
 TProgressMeter ProgressMeter;
@@ -11,7 +12,7 @@ int32_t LastPercent = 0;
 
 namespace {
 
-constexpr int FrameControl = 101;
+constexpr int FrameControl = IDC_METER_FRAME;
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF White = RGB(255, 255, 255);
 

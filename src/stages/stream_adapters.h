@@ -1,13 +1,28 @@
 // The byte source and byte sink between the decoder and the files of the extraction stage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "lzh/lzh_unpack.h"
 
 #include "rtl/bin_file.h"
 #include "stages/integrity_checks.h"
 
 // Refill size and flush size of the two buffers.
 constexpr uint16_t AdapterBlockSize = 2048;
+
+// Size of each of the two buffers; AdapterBlockSize bytes of each are used. The driver makes
+// them at start-up and frees them at the end of the run.
+constexpr size_t AdapterBufferSize = 2064;
+extern std::unique_ptr<uint8_t[]> InBuffer;
+extern std::unique_ptr<uint8_t[]> OutBuffer;
+
+// The source and sink the extraction stage hands the decoder: ReadArchiveBytes and
+// WriteMainExeBytes, set by the driver at start-up.
+extern TLzhReadProc UnpackReadProc;
+extern TLzhWriteProc UnpackWriteProc;
 
 // The archive, open for reading, and the main executable, open for writing, while the
 // extraction stage decodes. The stage opens and closes them.

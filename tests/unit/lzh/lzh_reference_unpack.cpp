@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_tables.h"
 #include "lzh/lzh_token_decode.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pages/destination_entry.h"
-#include "pages/path_helpers.h"
+#include "rtl/path_text.h"
 
 TEST(DestinationForm, OnlyAnUpperCaseLetterAndAColonStartAnEntry) {
     for (int c = 0; c < 256; ++c) {
