@@ -88,8 +88,7 @@ void StartPage(HWND dialog) {
     ::SetWindowTextA(dialog, "Destination Directory");
     // /DIR, when given, is proposed in place of the registry's folder.
     Config.ProposedDir = DestinationProposal();
-    ::SendDlgItemMessageA(dialog, DestinationEdit, WM_SETTEXT, 0,
-                          reinterpret_cast<LPARAM>(Config.ProposedDir.c_str()));
+    ::SendDlgItemMessageA(dialog, DestinationEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Config.ProposedDir.c_str()));
     CenterOnScreen(dialog);
     ::SetFocus(::GetDlgItem(dialog, DestinationEdit));
 }

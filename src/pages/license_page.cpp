@@ -21,9 +21,8 @@ void CreateAgreementBox(HWND dialog) {
     ::GetClientRect(dialog, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    AgreementBox = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", Config.AgreementText.c_str(), AgreementBoxStyle,
-                                     10, 10, width - 20, height - 90, dialog, nullptr,
-                                     ::GetModuleHandleA(nullptr), nullptr);
+    AgreementBox = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", Config.AgreementText.c_str(), AgreementBoxStyle, 10, 10,
+                                     width - 20, height - 90, dialog, nullptr, ::GetModuleHandleA(nullptr), nullptr);
 }
 
 void StartPage(HWND dialog) {

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "catalog/install_record.h"
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
+#include "common/install_log.h"
 #include "pages/destination_entry.h"
 #include "pages/destination_page.h"
 #include "rtl/bin_file.h"
 #include "rtl/error_report.h"
 #include "rtl/exception.h"
 #include "rtl/win_handles.h"
-#include "common/config.h"
-#include "common/globals.h"
-#include "common/install_journal.h"
-#include "common/install_log.h"
 
 namespace {
 
@@ -28,9 +28,12 @@ std::string SetupCaption() { return Config.ProductName + " Setup"; }
 
 const char* UiName() {
     switch (Options.Ui) {
-    case TSetupUi::Silent: return "silent (/SILENT): progress only, no question";
-    case TSetupUi::VerySilent: return "very silent (/VERYSILENT): no window";
-    default: return "interactive: the pages ask as without switches";
+    case TSetupUi::Silent:
+        return "silent (/SILENT): progress only, no question";
+    case TSetupUi::VerySilent:
+        return "very silent (/VERYSILENT): no window";
+    default:
+        return "interactive: the pages ask as without switches";
     }
 }
 
@@ -54,8 +57,10 @@ void Tell(const std::string& text, UINT icon) {
 // The dialog templates this run will show; a missing one stops the run before it begins.
 std::vector<const char*> TemplatesNeeded() {
     switch (Options.Ui) {
-    case TSetupUi::VerySilent: return {};
-    case TSetupUi::Silent: return {"IProgress", "Progress"};
+    case TSetupUi::VerySilent:
+        return {};
+    case TSetupUi::Silent:
+        return {"IProgress", "Progress"};
     default:
         // Without a licence template the licence page is skipped, as always.
         if (Options.NoIcons) return {"Main", "IProgress", "Progress"};
@@ -120,8 +125,7 @@ void LogUninstallEntry() {
             break;
         std::vector<BYTE> data(size + 1);
         nameSize = sizeof name;
-        if (::RegEnumValueA(opened.Get(), index, name, &nameSize, nullptr, &type, data.data(), &size) !=
-            ERROR_SUCCESS)
+        if (::RegEnumValueA(opened.Get(), index, name, &nameSize, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
             break;
         LogLine(std::string("Registry value: ") + name + " = " + RegistryValueText(type, data, size));
     }
@@ -174,7 +178,8 @@ std::optional<int> TakeCommandLine() {
     if (Options.Group) {
         const std::string problem = GroupProblem(*Options.Group);
         if (!problem.empty()) {
-            const std::string text = "The shortcut name " + *Options.Group + " of /GROUP cannot be used: " + problem + ".";
+            const std::string text =
+                "The shortcut name " + *Options.Group + " of /GROUP cannot be used: " + problem + ".";
             LogLine(text);
             LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
             Tell(text, MB_ICONSTOP);
@@ -237,8 +242,9 @@ int EndRun(bool completed) {
         LogLine("Result: cancelled during the installation; what this run had written was taken back");
     } else {
         code = ExitErrorDuring;
-        LogLine("Result: a stage stopped (its window was closed, or the main executable could not be created); "
-                "what this run had written was taken back");
+        LogLine(
+            "Result: a stage stopped (its window was closed, or the main executable could not be created); "
+            "what this run had written was taken back");
     }
     LogLine("Exit code: " + std::to_string(code));
     return code;

@@ -13,11 +13,11 @@
 // Exit codes of a run that was given any argument.
 enum TSetupExitCode : int {
     ExitInstalled = 0,
-    ExitCouldNotStart = 1,      // bad switches, a log that cannot be created, a missing template
-    ExitCancelledBefore = 2,    // cancelled before the first stage began; nothing was written
-    ExitErrorBefore = 3,        // an error before the first stage began (a refused /DIR, the product in use)
-    ExitErrorDuring = 4,        // an error from the first stage to the end (a damaged or missing volume)
-    ExitCancelledDuring = 5,    // cancelled during the stages; everything was taken back
+    ExitCouldNotStart = 1,    // bad switches, a log that cannot be created, a missing template
+    ExitCancelledBefore = 2,  // cancelled before the first stage began; nothing was written
+    ExitErrorBefore = 3,      // an error before the first stage began (a refused /DIR, the product in use)
+    ExitErrorDuring = 4,      // an error from the first stage to the end (a damaged or missing volume)
+    ExitCancelledDuring = 5,  // cancelled during the stages; everything was taken back
 };
 
 // Reads the command line, opens the log and makes errors end with the unattended exit codes.

@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <string>
 
-#include "product_identity.h"
-#include "rtl/path_text.h"
-#include "rtl/reg_ini_file.h"
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/install_journal.h"
+#include "product_identity.h"
+#include "rtl/path_text.h"
+#include "rtl/reg_ini_file.h"
 #include "shell/shell.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversi
 
 // What the list of installed programs and deployment tools read beside the two values the entry
 // always had. Each is journalled before it is written, so a failure puts the earlier entry back.
-constexpr const char* DetailValues[] = {"DisplayVersion", "Publisher",   "DisplayIcon",
+constexpr const char* DetailValues[] = {"DisplayVersion",  "Publisher",     "DisplayIcon",
                                         "InstallLocation", "EstimatedSize", "QuietUninstallString",
                                         "NoModify",        "NoRepair"};
 
@@ -35,8 +35,7 @@ void WriteUninstallEntry(int32_t decodedBytes) {
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     // Without the uninstall key the entry would land directly below the machine's root, where no
     // one looks for it; the user is told instead, as when the entry's own key cannot be made.
-    if (!registry.OpenKey(UninstallKey, true))
-        throw ERegistryException("Failed to create key " + Config.ProductName);
+    if (!registry.OpenKey(UninstallKey, true)) throw ERegistryException("Failed to create key " + Config.ProductName);
     // The earlier values are kept, so a failure of any write leaves no half-written entry.
     const std::string entryKey = std::string(UninstallKey) + "\\" + Config.ProductName;
     JournalRegistryValue(HKEY_LOCAL_MACHINE, entryKey, "DisplayName");

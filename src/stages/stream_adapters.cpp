@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rtl/install_running.h"
-#include "rtl/exception.h"
 #include "common/config.h"
 #include "common/globals.h"
+#include "rtl/exception.h"
+#include "rtl/install_running.h"
 #include "stages/message_pump.h"
 #include "stages/progress_meter.h"
 #include "stages/read_catalog.h"

@@ -30,10 +30,10 @@ extern TBinaryFile ArchiveFile;
 extern TBinaryFile MainExeFile;
 
 // 1-based positions in InBuffer and OutBuffer, as the buffers' layout is described.
-extern uint16_t InPos;     // next unread byte
-extern int32_t InCount;    // valid bytes, positions 1..InCount
-extern uint16_t OutPos;    // next free byte; OutPos - 1 bytes are held
-extern int32_t OutTotal;   // bytes written to the main executable by the block writes
+extern uint16_t InPos;    // next unread byte
+extern int32_t InCount;   // valid bytes, positions 1..InCount
+extern uint16_t OutPos;   // next free byte; OutPos - 1 bytes are held
+extern int32_t OutTotal;  // bytes written to the main executable by the block writes
 // The decoded stream as the sink took it, for the check against the packed stream.
 extern TStreamCheck DecodedStream;
 
