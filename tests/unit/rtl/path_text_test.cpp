@@ -29,10 +29,12 @@ TEST(PathParts, Cases) {
         const char* name;    // ExtractFileName
         const char* ext;     // ExtractFileExt
     } cases[] = {
-        {"C:\\A\\B.GLF", "C:\\A\\", "B.GLF", ".GLF"}, {"C:B.GLF", "C:", "B.GLF", ".GLF"},  // a drive's colon ends the
-                                                                                           // folder part too
+        {"C:\\A\\B.GLF", "C:\\A\\", "B.GLF", ".GLF"},
+        {"C:B.GLF", "C:", "B.GLF", ".GLF"},        // a drive's colon ends the folder part too
         {"C:\\A.DIR\\B", "C:\\A.DIR\\", "B", ""},  // a dot in the folder is no extension
-        {"B.TAR.GZ", "", "B.TAR.GZ", ".GZ"},          {"C:\\A\\", "C:\\A\\", "", ""},     {"", "", "", ""},
+        {"B.TAR.GZ", "", "B.TAR.GZ", ".GZ"},       // the last dot only
+        {"C:\\A\\", "C:\\A\\", "", ""},            // a folder alone
+        {"", "", "", ""},                          // nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
