@@ -25,6 +25,8 @@ constexpr const char* UninstallExeFileName = "UnInstal.Exe";
 
 // ".001" for Number 1.
 std::string VolumeExtension(int Number);
+// The highest number a volume's three-digit extension can hold.
+constexpr int HighestVolumeNumber = 999;
 // "Glyphwor.001" for Number 1.
 std::string VolumeFileName(int Number);
 
