@@ -2,9 +2,8 @@
 
 #include <cstring>
 
+#include "lzh/lzh_decoder.h"
 #include "rtl/install_running.h"
-#include "lzh/lzh_tables.h"
-#include "lzh/lzh_token_decode.h"
 
 namespace {
 
