@@ -7,7 +7,7 @@ from pathlib import Path
 
 import pytest
 
-from resource_script import Script
+from resource_script import NO_ID, Script
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
@@ -141,16 +141,32 @@ def test_the_guards_leave_templates_out(name):
     assert built_dialogs(variant) == set(without)
 
 
-def test_control_ids_may_be_named_in_an_included_header(tmp_path):
-    """Ids written as names #defined in a header the script includes read as the numbers."""
-    (tmp_path / "ids").mkdir()
-    (tmp_path / "ids" / "control_ids.h").write_text(
-        "#ifndef CONTROL_IDS_H\n#define CONTROL_IDS_H\n#define IDC_FOLDER 104  // the folder box\n#endif\n")
-    text = SCRIPT_PATH.read_text(encoding="latin-1")
-    named = text.replace('"", 104, "EDIT"', '"", IDC_FOLDER, "EDIT"')
-    assert named != text
-    (tmp_path / "setup.rc").write_text('#include "ids/control_ids.h"\n' + named, encoding="latin-1")
-    assert Script(tmp_path / "setup.rc", INCLUDE_DIRS).dialogs == SCRIPT.dialogs
+def test_control_ids_may_be_plain_or_named_in_an_included_header(tmp_path):
+    """A control id reads the same written as a number or as a name #defined in a header that
+    the script includes (found beside it or in an include folder)."""
+    template = """#include <windows.h>
+{include}
+#ifndef OMIT_PAGE
+PAGE DIALOG 0, 0, 100, 50
+STYLE 0x90C800C0
+CAPTION "Page"
+FONT 8, "MS Sans Serif"
+BEGIN
+    CONTROL "", {id}, "EDIT", 0x50810008, 20, 5, 60, 13
+    CONTROL "Note", -1, "STATIC", 0x50020000, 2, 30, 96, 8
+END
+#endif
+"""
+    (tmp_path / "include" / "ids").mkdir(parents=True)
+    (tmp_path / "include" / "ids" / "control_ids.h").write_text(
+        "#pragma once\n#ifndef IDS_H\n#define IDS_H\n#define IDC_FOLDER 104  // the folder box\n#endif\n")
+    (tmp_path / "plain.rc").write_text(template.format(include="", id="104"))
+    (tmp_path / "named.rc").write_text(template.format(include='#include "ids/control_ids.h"', id="IDC_FOLDER"))
+    plain = Script(tmp_path / "plain.rc").dialogs
+    assert plain["PAGE"]["controls"] == [(104, "EDIT", 0x50810008, (20, 5, 60, 13), ""),
+                                         (NO_ID, "STATIC", 0x50020000, (2, 30, 96, 8), "Note")]
+    assert Script(tmp_path / "named.rc", [tmp_path / "include"]).dialogs == plain
+    assert Script(tmp_path / "plain.rc", defined=["OMIT_PAGE"]).dialogs == {}
 
 
 def test_logo_and_icon():
