@@ -10,9 +10,9 @@ import subprocess
 import pytest
 
 from harness import IDCANCEL, IDOK, IDRETRY, IDYES, find_win_program
-from harness.growth import FolderWatch
+from harness.read_hold import ReadHold
 from stages_support import (CANCEL_CAPTION, MAIN_EXE, SMALL_PRODUCT, SUCCESS_QUESTION, dest_files, expect_abort,
-                            finish_after_stages, freeze_when_written, help_dir, pack, product_bytes, stage_dialog,
+                            finish_after_stages, help_dir, in_extraction, pack, product_bytes, stage_dialog,
                             start_to_stages)
 
 ENTRY_KEY = r"Software\microsoft\windows\currentversion\uninstall\Glyphwork"
@@ -114,12 +114,13 @@ def test_cancel_during_the_decode_puts_the_earlier_installation_back(wine_env, d
     dest = "C:\\ROLLBACK\\CANCEL"
     before, _ = earlier_installation(wine_env, dest, ["UnInstal.Exe", "GLYPHS.DAT"])
     (help_dir(wine_env) / "GLYPH.HLP").unlink()
-    with FolderWatch(wine_env.to_unix(dest)) as watch:
+    with ReadHold(wine_env.to_unix(dest)) as reads:
+        # Held in a read of the archive once a million bytes are decoded: the earlier main
+        # executable is far smaller, and the decode has most of its work before it.
+        hold = reads.hold_at(in_extraction(wine_env.to_unix(dest), 1000000), "the decode past a million bytes")
         proc = start_to_stages(wine_env, driver, dist, dest)
-        # A million bytes of the decoded stream: the earlier main executable is far smaller, and
-        # the decode has most of its work before it.
-        with freeze_when_written(watch, proc, MAIN_EXE, 1000000):
-            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the process stands still
+        with hold.wait(alive=proc):
+            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the program stands in its read
     driver.answer_message_box(caption=CANCEL_CAPTION, button=IDYES, timeout=30)
     assert expect_abort(driver, proc) == 0
     assert dest_files(wine_env, dest) == before

@@ -1,18 +1,18 @@
 """Edge cases of the two installation stages under Wine: the three- and six-disk builds, the disk
 question answered in every way, keys and messages that reach a running stage, and volumes whose
-sizes do not fit the built-in total. A running stage is caught by the size its file has reached
-(file-system notifications), and what appeared on screen is read from the driver's event log."""
+sizes do not fit the built-in total. A running stage is held inside a read of the file it works
+from (harness.read_hold), and what appeared on screen is read from the driver's event log."""
 import random
 
 import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
-from harness.growth import FolderWatch
+from harness.read_hold import ReadHold, read_of
 from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, dest_files,
-                            expect_abort, finish_after_stages, freeze_when_written, graft_trailer, help_dir, pack,
+                            expect_abort, finish_after_stages, graft_trailer, help_dir, in_assembly, in_extraction, pack,
                             product_bytes, stage_dialog, start_to_stages, strip_checksums)
 
-# Large enough that a stage caught at its first block has most of its work before it.
+# Large enough that a stage held at its second block has most of its work before it.
 MEDIUM_PRODUCT = {"MAIN.EXE": 260000, "UnInstal.Exe": 9000, "FONTS.LIB": 180000, "GLYPH.HLP": 30000}
 WM_QUIT = 0x12
 
@@ -82,11 +82,12 @@ def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, drive
     graft_trailer(dist.unix / "Setup.exe", variant, variant)  # six disks built in, four packed
     dest = "C:\\EDGES\\SIX"
     mark = driver.watch()
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
+    with ReadHold(made_dest(wine_env, dest)) as reads:
+        # Held at the extraction's first read of the archive: complete, and not yet deleted.
+        hold = reads.hold_at(read_of(ARCHIVE), "the extraction's first read of the archive")
         proc = start_to_stages(wine_env, driver, dist, dest)
-        # The extraction has begun: the archive is complete and not yet deleted.
-        with freeze_when_written(watch, proc, MAIN_EXE, 1):
-            archive = (wine_env.to_unix(dest) / ARCHIVE).read_bytes()
+        with hold.wait(alive=proc):
+            archive = (wine_env.to_unix(dest) / ARCHIVE).read_bytes()  # the test's own reads pass
     assert archive == b"".join(dist.volume(n).read_bytes() for n in range(1, 5))
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
@@ -121,9 +122,10 @@ def medium_dist(wine_env):
 def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, driver, medium_dist):
     dest = "C:\\EDGES\\ESCAPE"
     mark = driver.watch()
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
+    with ReadHold(medium_dist.unix) as reads:
+        hold = reads.hold_at(in_assembly(medium_dist), "the assembly's second block")
         proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with freeze_when_written(watch, proc, ARCHIVE, 1):
+        with hold.wait(alive=proc):
             stage = stage_dialog(driver)["hwnd"]
             driver.key(stage, "escape")   # handled first: the work's own pump has no dialog keys
             driver.close_box(stage)       # then the close box: the question
@@ -138,9 +140,10 @@ def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, d
 def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, medium_dist):
     dest = "C:\\EDGES\\TWICE"
     mark = driver.watch()
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
+    with ReadHold(medium_dist.unix) as reads:
+        hold = reads.hold_at(in_assembly(medium_dist), "the assembly's second block")
         proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with freeze_when_written(watch, proc, ARCHIVE, 1):
+        with hold.wait(alive=proc):
             stage = stage_dialog(driver)["hwnd"]
             driver.click(stage, IDCANCEL)
     first = driver.wait_event(mark, "create", "#32770", CANCEL_CAPTION, timeout=60)
@@ -161,9 +164,12 @@ def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, m
 @pytest.mark.parametrize("stage", ["assembly", "decode"])
 def test_wm_quit_during_a_stage_is_consumed(wine_env, driver, medium_dist, stage):
     dest = f"C:\\EDGES\\QUIT-{stage.upper()}"
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
+    folder = made_dest(wine_env, dest)
+    with ReadHold(medium_dist.unix, folder) as reads:
+        # The assembly at its second block, or the decode once its first block is written.
+        hold = reads.hold_at(in_assembly(medium_dist) if stage == "assembly" else in_extraction(folder), stage)
         proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with freeze_when_written(watch, proc, ARCHIVE if stage == "assembly" else MAIN_EXE, 1):
+        with hold.wait(alive=proc):
             driver.post(stage_dialog(driver)["hwnd"], WM_QUIT)
     # Left in the queue, it would end the next page's modal loop at once.
     assert finish_after_stages(driver) == SUCCESS_QUESTION

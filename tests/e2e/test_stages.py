@@ -5,10 +5,10 @@ import re
 import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES
-from harness.growth import FolderWatch
+from harness.read_hold import ReadHold
 from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION,
                             SUCCESS_QUESTION, WRONG_DISK, bar_colours, dest_files, expect_abort,
-                            finish_after_stages, freeze_when_written, pack, rename_entry, stage_dialog,
+                            finish_after_stages, in_assembly, in_assembly_once, in_extraction, pack, rename_entry, stage_dialog,
                             start_to_stages, strip_checksums, help_dir, corrupt_decoded_checksum)
 
 # About 4.6 MB decoded from an archive a little under the assembly bar's 2,795,000 bytes, in
@@ -147,25 +147,28 @@ CANCEL_CASES = [
 
 
 def empty_dest(env, dest: str):
-    """The destination folder, made beforehand (the page takes an existing folder) so that its
-    files can be watched from the start."""
+    """The destination folder, made beforehand (the page takes an existing folder) so that the
+    reads of its files can be held from the start."""
     folder = env.to_unix(dest)
     folder.mkdir(parents=True, exist_ok=True)
     return folder
 
 
-# The file each stage writes: the assembly the archive, the extraction the main executable.
-STAGE_FILE = {"assembly": ARCHIVE, "decode": MAIN_EXE}
+def stage_hold(dist, folder, stage):
+    """Where a stage is held with most of its work before it: the assembly at its second block
+    read, the decode at its first read of the archive after a block was written."""
+    return in_assembly(dist) if stage == "assembly" else in_extraction(folder)
 
 
 @pytest.mark.parametrize("stage, answer, outcome", CANCEL_CASES)
 def test_cancel_during_a_stage(wine_env, driver, help_folder, large_dist, stage, answer, outcome):
     dest = f"C:\\STAGES\\CANCEL-{stage.upper()}-{answer}"
-    with FolderWatch(empty_dest(wine_env, dest)) as watch:
+    folder = empty_dest(wine_env, dest)
+    with ReadHold(large_dist.unix, folder) as reads:
+        hold = reads.hold_at(stage_hold(large_dist, folder, stage), f"the {stage} under way")
         proc = start_to_stages(wine_env, driver, large_dist, dest)
-        # Caught at its first written block, the stage has most of its work before it.
-        with freeze_when_written(watch, proc, STAGE_FILE[stage], 1):
-            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the process stands still
+        with hold.wait(alive=proc):
+            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the program stands in its read
     box = driver.answer_message_box(caption=CANCEL_CAPTION, button=answer, timeout=30)
     assert box.owner == 0
     if outcome == "aborted":
@@ -197,13 +200,18 @@ def test_screenshots_of_both_stages_show_the_bar(wine_env, driver, help_folder, 
     dest = "C:\\STAGES\\SCREENSHOTS"
     archive = sum(large_dist.volume(n).stat().st_size for n in range(1, len(large_dist.volumes) + 1))
     decoded = len(large_dist.main_exe) + sum(len(d) for d in large_dist.entries().values())
-    with FolderWatch(empty_dest(wine_env, dest)) as watch:
+    folder = empty_dest(wine_env, dest)
+    with ReadHold(large_dist.unix, folder) as reads:
+        # Held at the first read after two fifths of each stage's file were written: the bar was
+        # last drawn (and shown, the queue looked at) after a block that moved its figure past 0,
+        # so both parts of the bar and the figure show.
+        in_copy = reads.hold_at(in_assembly_once(large_dist, folder, archive * 2 // 5), "two fifths copied")
+        in_decode = reads.hold_at(in_extraction(folder, decoded * 2 // 5), "two fifths decoded")
         proc = start_to_stages(wine_env, driver, large_dist, dest)
-        # Two fifths of each stage's file written: both parts of the bar and the figure show.
-        with freeze_when_written(watch, proc, ARCHIVE, archive * 2 // 5):
+        with in_copy.wait(alive=proc):
             assembly, _, _, counts = bar_on_screen(driver, "assembly")
         assert counts["red"] and counts["white"] and counts["text"], counts
-        with freeze_when_written(watch, proc, MAIN_EXE, decoded * 2 // 5):
+        with in_decode.wait(alive=proc):
             extraction, _, _, counts = bar_on_screen(driver, "extraction")
         assert counts["red"] and counts["white"] and counts["text"], counts
     assert extraction["hwnd"] != assembly["hwnd"]
