@@ -40,15 +40,16 @@ def help_files(env):
     return {p.name: p.read_bytes() for p in help_dir(env).iterdir() if p.is_file()}
 
 
-def error_report(driver, proc):
-    """Answers the error report; returns its lines after the first. The program ends with 1."""
+def error_report(driver, proc, mark):
+    """Answers the error report; returns its lines after the first. The program ends with 1, the
+    report the last message box since MARK (taken before the start)."""
     box = driver.wait_message_box(caption="Application Error", timeout=120)
     driver.screenshot("application-error")
     first, *rest = box.text.split("\n")
     assert re.fullmatch(r"Exception EInOutError in module Setup\.exe at [0-9A-F]{8}\.", first)
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
-    assert not driver.find_windows(caption="Glyphwork"), "never the success question"
+    assert driver.message_boxes_since(mark)[-1] == box.hwnd, "never the success question"
     return rest
 
 
@@ -90,8 +91,9 @@ def test_a_file_that_cannot_be_written_in_the_split_takes_everything_back(wine_e
     help_before = help_files(wine_env)
     entry_before = driver.reg_list("HKLM", ENTRY_KEY)
     try:
+        mark = driver.watch()
         proc = start_to_stages(wine_env, driver, dist, dest)
-        lines = error_report(driver, proc)
+        lines = error_report(driver, proc, mark)
         assert lines == ["File access denied.", dest + "\\EMPTY.DAT", *more_lines], lines
         # Everything as before: earlier bytes back, the run's new files (FONTS.LIB, Notes.dtp) and
         # the kept copies gone, the help folder as it was, no entry written.
@@ -147,8 +149,9 @@ def test_a_full_drive_puts_the_earlier_installation_back(wine_env, driver, small
     before = {MAIN_EXE: b"earlier " + product_bytes(4000, 5), "UnInstal.Exe": b"earlier uninstaller"}
     for name, data in before.items():
         (folder / name).write_bytes(data)
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, "E:\\DEST")
-    assert error_report(driver, proc) == ["Disk full.", "E:\\DEST\\" + named]
+    assert error_report(driver, proc, mark) == ["Disk full.", "E:\\DEST\\" + named]
     assert {p.name: p.read_bytes() for p in folder.iterdir()} == before
 
 
@@ -179,16 +182,18 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
                                                             "README": b"new readme"}, disk_size=120000)
     # Path too long: the archive's path passes 260 characters.
     dest = long_destination(wine_env, 250)
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, dest)
-    assert error_report(driver, proc) == [f"The path {dest}\\Glyphwor._TB is too long. Choose a shorter destination "
+    assert error_report(driver, proc, mark) == [f"The path {dest}\\Glyphwor._TB is too long. Choose a shorter destination "
                                           f"folder and run Setup again."]
     assert dest_files(wine_env, dest) == {}
 
     # Invalid name: a wildcard in the folder (the page judges such an entry by its folder part).
     dest = "C:\\ROLLBACK\\WORDS*"
     wine_env.to_unix("C:\\ROLLBACK").mkdir(parents=True, exist_ok=True)
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, dest)
-    assert error_report(driver, proc) == [f"{dest}\\Glyphwor._TB is not a valid name for a file. Choose another "
+    assert error_report(driver, proc, mark) == [f"{dest}\\Glyphwor._TB is not a valid name for a file. Choose another "
                                           f"destination folder and run Setup again."]
 
     # In use: a program of the product that runs from the destination folder.
@@ -200,8 +205,9 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
     window = start_program(wine_env, driver, dest + "\\TOOL.EXE")
     try:
         before = dest_files(wine_env, dest)
+        mark = driver.watch()
         proc = start_to_stages(wine_env, driver, dist, dest)
-        assert error_report(driver, proc) == [f"{dest}\\TOOL.EXE is in use by another program. Close it and run "
+        assert error_report(driver, proc, mark) == [f"{dest}\\TOOL.EXE is in use by another program. Close it and run "
                                               f"Setup again."]
         assert dest_files(wine_env, dest) == before
     finally:
@@ -262,10 +268,11 @@ def test_a_failure_after_the_shortcut_puts_the_earlier_shortcut_and_entry_back(f
     dest = "C:\\ROLLBACK\\LATE"
     (env.to_unix(dest) / "INSTALL.REC").mkdir(parents=True)
 
+    mark = driver.watch()
     proc = start_to_stages(env, driver, dist, dest)
     group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
     driver.click(group["hwnd"], IDOK)
-    assert error_report(driver, proc) == ["File access denied.", dest + "\\INSTALL.REC"]
+    assert error_report(driver, proc, mark) == ["File access denied.", dest + "\\INSTALL.REC"]
     assert (programs / "Glyphwork.LNK").read_bytes() == b"an earlier shortcut"
     assert driver.reg_list("HKLM", ENTRY_KEY) == entry_before
     assert dest_files(env, dest) == {}

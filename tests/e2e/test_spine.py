@@ -149,13 +149,15 @@ def test_missing_later_template_aborts_and_removes_what_the_run_wrote(wine_env, 
 def test_without_license_template_the_assembly_stage_follows(wine_env, driver):
     setup = pack_distribution(wine_env, "C:\\spine\\dist-nolicense", "Setup-NoLICENSE.exe")
     (wine_env.to_unix("C:\\spine\\dist-nolicense") / "Glyphwor.002").unlink()
+    mark = driver.watch()
     proc, page = start(wine_env, driver, setup)
     accept_destination(driver, page, "C:\\SPINE\\DEST-NOLICENSE")
     # The next dialog is the assembly stage, asking for the missing second disk.
     prompt = driver.wait_message_box(caption="Glyphwork")
     assert prompt.text == "Please Insert Disk number 2"
     assert prompt.owner_caption == "Please Stand By..."
-    assert driver.find_windows(caption="License Agreement") == []
+    driver.sync_events()
+    assert driver.events(mark, event="create", caption="License Agreement") == []
     driver.click(prompt.hwnd, IDCANCEL)
     assert expect_abort(driver, proc) == 0
     assert not (wine_env.to_unix("C:\\SPINE\\DEST-NOLICENSE") / "Glyphwor._TB").exists()

@@ -294,10 +294,11 @@ def test_a_nearly_full_drive_ends_with_the_error_report(wine_env, driver, small_
     # Zeros pack into a few kilobytes, so the archive fits and the decoded 400 KB do not.
     dist = pack(wine_env, "C:\\stages\\full-drive", contents={"MAIN.EXE": bytes(400000), "UnInstal.Exe": bytes(20000)},
                 variant="Setup-Disks1.exe")
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, "E:\\DEST")
     box = driver.wait_message_box(caption="Application Error", timeout=60)
     driver.screenshot("disk-full")
     assert box.text.split("\n")[1] == "Disk full."
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
-    assert not driver.find_windows(caption="Glyphwork"), "never the success question"
+    assert driver.message_boxes_since(mark)[-1] == box.hwnd, "never the success question"

@@ -305,6 +305,13 @@ class GuiDriver:
                 and (_matches(caption, e["caption"]) or _matches(caption, e["caption_now"]))
                 and (pid is None or e["pid"] == pid)]
 
+    def message_boxes_since(self, since: int) -> list:
+        """The message boxes created from mark SINCE on, their handles in order, once every event
+        so far is in. Wine reports a dialog's creation before its caption is set: a message box's
+        is empty then, while pages and stage dialogs carry their template's title."""
+        self.sync_events()
+        return [e["hwnd"] for e in self.events(since, event="create", class_="#32770") if e["caption"] == ""]
+
     def wait_event(self, since: int, event: str = "create", class_: str = "", caption: str = "",
                    timeout: float = 30.0) -> dict:
         """The first event from mark SINCE on of that kind, class and caption (exact; empty: any),

@@ -209,8 +209,11 @@ class ReadHold:
                 at += length
                 if fd == FAN_NOFD:
                     continue
-                if not mask & FAN_ACCESS_PERM or not self._consider(fd, pid):
-                    self._answer(fd)
+                try:
+                    if not mask & FAN_ACCESS_PERM or not self._consider(fd, pid):
+                        self._answer(fd)
+                except OSError:
+                    pass  # the reader is gone; the thread must go on answering the others
 
     def _consider(self, fd: int, pid: int) -> bool:
         """True when the read is now held (its answer kept back)."""
