@@ -41,15 +41,15 @@ def help_files(env):
 
 
 def error_report(driver, proc, mark):
-    """Answers the error report; returns its lines after the first. The program ends with 1, the
-    report the last message box since MARK (taken before the start)."""
+    """Answers the error report; returns its lines after the first. The program ends with 1, and
+    makes no window after the report (from the event log since MARK, taken before the start)."""
     box = driver.wait_message_box(caption="Application Error", timeout=120)
     driver.screenshot("application-error")
     first, *rest = box.text.split("\n")
     assert re.fullmatch(r"Exception EInOutError in module Setup\.exe at [0-9A-F]{8}\.", first)
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
-    assert driver.message_boxes_since(mark)[-1] == box.hwnd, "never the success question"
+    assert driver.created_after(mark, box.hwnd) == [], "never the success question"
     return rest
 
 

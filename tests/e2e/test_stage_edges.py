@@ -48,14 +48,6 @@ def answer_box(driver, hwnd, button):
     driver.wait_gone(hwnd)
 
 
-def message_boxes_made(driver, mark):
-    """The message boxes the setup made since MARK, from the event log. Under Wine the creation of
-    a dialog is reported before its caption is set: the pages and stages still carry their
-    template's title then, a message box none."""
-    driver.sync_events()
-    return [e for e in driver.events(mark, event="create", class_="#32770") if e["caption"] == ""]
-
-
 # Disk counts built in ---------------------------------------------------------------------------
 
 def test_three_disk_build_asks_for_disks_2_and_3(wine_env, driver):
@@ -92,7 +84,7 @@ def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, drive
     assert finish_after_stages(driver) == SUCCESS_QUESTION
     assert driver.wait_exit(proc) == 0
     installed_correctly(wine_env, dist, dest)
-    assert len(message_boxes_made(driver, mark)) == 1, "only the completion question, no disk question"
+    assert len(driver.message_boxes_since(mark)) == 1, "only the completion question, no disk question"
 
 
 # The disk question ------------------------------------------------------------------------------
@@ -134,7 +126,7 @@ def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, d
     assert driver.wait_exit(proc) == 0
     installed_correctly(wine_env, medium_dist, dest)
     # The close box's question and the completion question; Escape asked nothing.
-    assert len(message_boxes_made(driver, mark)) == 2
+    assert len(driver.message_boxes_since(mark)) == 2
 
 
 def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, medium_dist):
