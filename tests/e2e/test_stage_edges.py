@@ -9,8 +9,8 @@ import pytest
 from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.read_hold import ReadHold, read_of
 from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, SUCCESS_QUESTION, dest_files,
-                            expect_abort, finish_after_stages, graft_trailer, help_dir, in_assembly, in_extraction, pack,
-                            product_bytes, stage_dialog, start_to_stages, strip_checksums)
+                            expect_abort, finish_after_stages, graft_trailer, help_dir, in_assembly, in_extraction,
+                            pack, product_bytes, stage_dialog, start_to_stages, strip_checksums)
 
 # Large enough that a stage held at its second block has most of its work before it.
 MEDIUM_PRODUCT = {"MAIN.EXE": 260000, "UnInstal.Exe": 9000, "FONTS.LIB": 180000, "GLYPH.HLP": 30000}

@@ -8,8 +8,8 @@ from harness import IDCANCEL, IDNO, IDOK, IDYES
 from harness.read_hold import ReadHold
 from stages_support import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION,
                             SUCCESS_QUESTION, WRONG_DISK, bar_colours, dest_files, expect_abort,
-                            finish_after_stages, in_assembly, in_assembly_once, in_extraction, pack, rename_entry, stage_dialog,
-                            start_to_stages, strip_checksums, help_dir, corrupt_decoded_checksum)
+                            finish_after_stages, in_assembly, in_assembly_once, in_extraction, pack, rename_entry,
+                            stage_dialog, start_to_stages, strip_checksums, help_dir, corrupt_decoded_checksum)
 
 # About 4.6 MB decoded from an archive a little under the assembly bar's 2,795,000 bytes, in
 # four volumes: the stages take long enough to be caught mid-way, and the copy bar keeps a
