@@ -6,29 +6,9 @@
 #include <new>
 
 #include "lzh/install_running.h"
-#include "lzh/lzh_model.h"
-#include "lzh/lzh_position_tables.h"
-#include "lzh/lzh_state.h"
-#include "lzh/lzh_tables.h"
+#include "lzh/lzh_decoder.h"
 
 namespace {
-
-// The code tree's top levels as a table on the next TableBits input bits: the position reached
-// from the root after those bits, or the leaf met on the way, with the number of bits it took.
-// It holds positions, not symbols, so counting a symbol leaves it valid; only an exchange that
-// moves a node whose child entry the table read (InTable) makes it stale. The top levels move
-// rarely; a deeper table pays more in rebuilds than it saves in steps (measured: 4 to 6 bits
-// are alike, 8 bits is far slower).
-constexpr unsigned TableBits = 4;
-constexpr unsigned TableEntries = 1u << TableBits;
-
-// One entry: where the bits lead, how many they took, and the positions passed on the way
-// (nearest first), so that counting the symbol can climb without reading parent entries.
-struct TTableEntry {
-    uint16_t Pos;
-    uint16_t Taken;
-    uint16_t Above[TableBits];
-};
 
 // A token takes at most 22 + 14 bits: the tree keeps its counts in order with siblings side by
 // side, so a leaf at depth d sits under counts that grow like Fibonacci numbers, and the root's
@@ -68,151 +48,13 @@ struct TBlockDecoder {
     size_t OutCap = 0, OutPos = 0, Flushed = 0;
     int64_t ProducedBase = 0;  // bytes produced = ProducedBase + OutPos
 
-    TTableEntry Table[TableEntries] = {};
-    uint8_t InTable[LzhNodeCount + 1] = {};
-    bool TableStale = true;
+    TLzhTopTable Top;
 };
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
-
-inline unsigned LzhLowestSetBit(uint64_t v) { return static_cast<unsigned>(__builtin_ctzll(v)); }
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return __builtin_bswap64(v);
-}
-
-// --- The code tree ----------------------------------------------------------------------------
-
-// Walks the top levels breadth first: each level's nodes in code order, so a leaf's codes (and a
-// deepest level's node's) are one run of table entries.
-void BuildTable(TBlockDecoder& d) {
-    std::memset(d.InTable, 0, sizeof d.InTable);
-    uint16_t levelPos[TableBits + 1][TableEntries];
-    uint8_t levelCode[TableBits + 1][TableEntries];
-    uint8_t levelUp[TableBits + 1][TableEntries];  // index of the parent in the level above
-    unsigned count = 1;
-    levelPos[0][0] = LzhRootPos;
-    levelCode[0][0] = 0;
-    for (unsigned depth = 0; count > 0; ++depth) {
-        const unsigned spread = TableBits - depth;
-        unsigned next = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned p = levelPos[depth][i];
-            const unsigned child = depth < TableBits ? LzhChild[p] : LzhNodeCount;
-            if (child >= LzhNodeCount) {
-                TTableEntry entry{};
-                entry.Pos = static_cast<uint16_t>(p);
-                entry.Taken = static_cast<uint16_t>(depth);
-                for (unsigned k = 0, at = i; k < depth; ++k) {
-                    at = levelUp[depth - k][at];
-                    entry.Above[k] = levelPos[depth - k - 1][at];
-                }
-                TTableEntry* run = d.Table + (unsigned(levelCode[depth][i]) << spread);
-                for (unsigned k = 0; k < (1u << spread); ++k) run[k] = entry;
-                continue;
-            }
-            d.InTable[p] = 1;
-            for (unsigned bit = 0; bit < 2; ++bit, ++next) {
-                levelPos[depth + 1][next] = static_cast<uint16_t>(child + bit);
-                levelCode[depth + 1][next] = static_cast<uint8_t>((levelCode[depth][i] << 1) | bit);
-                levelUp[depth + 1][next] = static_cast<uint8_t>(i);
-            }
-        }
-        count = next;
-    }
-    d.TableStale = false;
-}
-
-// Exchanges the subtrees at P and L (equal counts before P's increment), as LzhTreeCount does.
-inline void Exchange(TBlockDecoder& d, unsigned P, unsigned L, unsigned K) {
-    uint16_t* const freq = LzhFreq;
-    uint16_t* const parent = LzhParent;
-    uint16_t* const child = LzhChild;
-    if (d.InTable[P] | d.InTable[L]) d.TableStale = true;
-    freq[P] = freq[L];
-    freq[L] = static_cast<uint16_t>(K);
-    // Parent entries of what hangs there, without a branch on leaf or node: a leaf's one entry is
-    // simply written twice.
-    const unsigned i = child[P];
-    parent[i] = static_cast<uint16_t>(L);
-    parent[i + (i < LzhNodeCount)] = static_cast<uint16_t>(L);
-    const unsigned c = child[L];
-    child[L] = static_cast<uint16_t>(i);
-    parent[c] = static_cast<uint16_t>(P);
-    parent[c + (c < LzhNodeCount)] = static_cast<uint16_t>(P);
-    child[P] = static_cast<uint16_t>(c);
-}
-
-// The highest position above P whose count is still K - 1 (the counts from P + 1 up to it all
-// are). Runs of equal counts are short: four counts are compared at once where the table allows.
-inline unsigned ExchangePartner(const uint16_t* Freq, unsigned P, unsigned K) {
-    unsigned l = P + 1;
-    while (l + 4 <= LzhFreqEntries) {
-        uint64_t counts;
-        std::memcpy(&counts, Freq + l, sizeof counts);
-        const uint64_t differ = counts ^ (0x0001000100010001ull * (K - 1));
-        if (differ != 0) return l + (LzhLowestSetBit(differ) >> 4) - 1;
-        l += 4;
-    }
-    while (Freq[l] < K) ++l;  // the sentinel stops this at the latest
-    return l - 1;
-}
-
-// CountSymbol for a symbol whose path is known: Path[0..Length) from its leaf up to the root.
-// While nothing has moved, the next node up is the next on the path, so the climb waits for no
-// parent entry; after an exchange it goes on along the path if the moved node hangs under the
-// same parent, and reads parent entries otherwise.
-inline void CountAlongPath(TBlockDecoder& d, const uint16_t* Path, unsigned Length) {
-    uint16_t* const freq = LzhFreq;
-    uint16_t* const parent = LzhParent;
-    unsigned i = 0;
-    unsigned p = Path[0];
-    for (;;) {
-        const unsigned k = ++freq[p];
-        if (freq[p + 1] < k) {
-            const unsigned l = ExchangePartner(freq, p, k);
-            Exchange(d, p, l, k);
-            p = parent[l];
-            if (++i == Length) return;  // the root has no equal above it; never here
-            if (p != Path[i]) break;
-            continue;
-        }
-        if (++i == Length) return;
-        p = Path[i];
-    }
-    // Off the path: parent entries from here on.
-    do {
-        const unsigned k = ++freq[p];
-        if (freq[p + 1] < k) {
-            const unsigned l = ExchangePartner(freq, p, k);
-            Exchange(d, p, l, k);
-            p = l;
-        }
-        p = parent[p];
-    } while (p != 0);
-}
-
-// LzhUpdateModel with the table kept in step: for a path not known (after a rebuild, or
-// bit by bit near the end of the input).
-inline void CountSymbol(TBlockDecoder& d, unsigned S) {
-    if (LzhTreeFull(LzhFreq)) {
-        LzhRebuildModel();
-        d.TableStale = true;
-    }
-    uint16_t* const freq = LzhFreq;
-    uint16_t* const parent = LzhParent;
-    unsigned p = parent[LzhNodeCount + S];
-    do {
-        const unsigned k = ++freq[p];
-        if (freq[p + 1] < k) {
-            const unsigned l = ExchangePartner(freq, p, k);
-            Exchange(d, p, l, k);
-            p = l;
-        }
-        p = parent[p];
-    } while (p != 0);
 }
 
 // --- Input ------------------------------------------------------------------------------------
@@ -258,7 +100,7 @@ unsigned ExactToken(TBlockDecoder& d, unsigned& Position) {
     unsigned p = LzhChild[LzhRootPos];
     while (p < LzhNodeCount) p = LzhChild[p + ExactBit(d)];
     const unsigned s = p - LzhNodeCount;
-    CountSymbol(d, s);
+    LzhTopCountSymbol(d.Top, s);
     if (s >= 256) {
         unsigned b = 0;
         for (int i = 0; i < 8; ++i) b = (b << 1) | ExactBit(d);
@@ -311,13 +153,13 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
     };
     do {
         refill();
-        if (d.TableStale) BuildTable(d);
-        const TTableEntry& entry = d.Table[bits >> (64 - TableBits)];
+        if (d.Top.Stale) LzhBuildTopTable(d.Top);
+        const TLzhTopEntry& entry = d.Top.Entry[bits >> (64 - LzhTopBits)];
         bits <<= entry.Taken;
         count -= entry.Taken;
         // The whole path, leaf first: the walk below the table's level is written downwards from
         // its top, in front of the entry's positions above.
-        uint16_t path[MaxCodeBits + 1 + TableBits];  // MaxCodeBits: see its bound above
+        uint16_t path[MaxCodeBits + 1 + LzhTopBits];  // MaxCodeBits: see its bound above
         unsigned top = MaxCodeBits;
         std::memcpy(path + top + 1, entry.Above, sizeof entry.Above);
         unsigned p = entry.Pos;
@@ -332,9 +174,9 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
         }
         const unsigned s = c - LzhNodeCount;
         if (LzhTreeFull(LzhFreq)) {
-            CountSymbol(d, s);  // rebuilds first: the path is gone
+            LzhTopCountSymbol(d.Top, s);  // rebuilds first: the path is gone
         } else {
-            CountAlongPath(d, path + top, MaxCodeBits + 1 - top + entry.Taken);
+            LzhTopCountAlongPath(d.Top, path + top, MaxCodeBits + 1 - top + entry.Taken);
         }
         if (s < 256) {
             *out++ = static_cast<uint8_t>(s);
@@ -469,4 +311,10 @@ TLzhUnpackTally LzhUnpackBlocks(int32_t TotalBytes, TLzhReadProc Source, uint16_
     tally.BytesAsked = used == 0 ? 0 : (used + 7) / 8 + 1;
     tally.EmptyRequests = d.Empty;
     return tally;
+}
+
+// One byte per request and per hand-over: the block decoder then asks and hands over exactly
+// when a byte-at-a-time decoder does.
+void LzhUnpack(int32_t TotalBytes, TLzhReadProc Source, TLzhWriteProc Sink) {
+    LzhUnpackBlocks(TotalBytes, Source, 1, Sink, 1);
 }

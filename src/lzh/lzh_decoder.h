@@ -1,13 +1,259 @@
-// Internal view of the decoder for tests and tools: its state, bit reader, code tree,
-// position tables, token decoding and table management. The rest of the program uses
-// lzh_unpack.h only.
+// The decoder's internals, for the block decoder (lzh_block_unpack.cpp), tests and tools: its
+// state, the tables' memory, the byte-at-a-time bit reader, the model and one token's decoding,
+// and the model as the block decoder keeps it.
+// The rest of the program uses lzh_unpack.h and lzh_block_unpack.h only.
 #pragma once
 
-#include "lzh/lzh_bit_reader.h"
-#include "lzh/lzh_constants.h"
-#include "lzh/lzh_model.h"
-#include "lzh/lzh_position_tables.h"
-#include "lzh/lzh_state.h"
-#include "lzh/lzh_tables.h"
-#include "lzh/lzh_token_decode.h"
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "lzh/lzh_format.h"
 #include "lzh/lzh_unpack.h"
+
+// --- State ------------------------------------------------------------------------------------
+
+// One instance for the whole program, set up afresh by every unpack. The tables live on the heap
+// only while an unpack runs (below); between calls the pointers are null.
+
+// Bit reader (below).
+// Input bits not yet consumed, the next one in bit 15; the bits below the valid ones are zero.
+extern uint16_t LzhBitBuffer;
+// Number of valid bits in LzhBitBuffer, 0..16.
+extern uint8_t LzhBitCount;
+
+// Sliding window: the last 4096 bytes produced, as a ring. Positions 0..4035 start as spaces;
+// 4036..4095 start as zeros (any value would do: a valid stream never reads them unwritten).
+extern uint8_t* LzhWindow;
+
+// Code tree (lzh_format.h describes the three tables and their invariants).
+extern uint16_t* LzhFreq;    // 628 entries: node counts and the sentinel
+extern uint16_t* LzhParent;  // 941 entries: parent of each node, then the leaf of each symbol
+extern uint16_t* LzhChild;   // 627 entries: first child of each node, or leaf mark + symbol
+
+// --- The tables' memory -----------------------------------------------------------------------
+
+// Obtaining and releasing the decoder's tables (window and tree) around one unpack.
+// The memory service behind the tables. Tests replace it to watch the tables being obtained
+// and released, and to make either fail; LzhUseDefaultMemory puts the heap back.
+using TLzhGetMemProc = void* (*)(size_t Size);          // null (or an exception) when it fails
+using TLzhFreeMemProc = bool (*)(void* Block, size_t Size);  // false (or an exception) when it fails
+extern TLzhGetMemProc LzhGetMem;
+extern TLzhFreeMemProc LzhFreeMem;
+void LzhUseDefaultMemory();
+
+// Resets the bit reader and obtains LzhWindow, LzhFreq, LzhParent and LzhChild in that order.
+// If one cannot be obtained, those already obtained are given back and ElzhException
+// "LZH : Cannot get memory for dictionary tables" is raised.
+void LzhAllocTables();
+
+// Releases LzhChild, LzhParent, LzhFreq and LzhWindow in that order. All four are given back
+// even if one release fails; then ElzhException "LZH : Error freeing memory for dictionary tables"
+// is raised once.
+void LzhFreeTables();
+
+// True while any of the tables is held (between LzhAllocTables and LzhFreeTables).
+bool LzhTablesHeld();
+
+// --- Bit reader -------------------------------------------------------------------------------
+
+// The stream's bits in byte order, most significant bit first, one source byte at a time.
+// State used: LzhBitBuffer and LzhBitCount. The source is asked for one byte
+// whenever 8 or fewer bits are left, so the reader never holds more than one byte beyond the
+// bit it will deliver next. A source that reports no byte is read as a zero byte, for ever.
+
+// Tops the buffer up to 9..16 bits; each new byte goes directly below the valid bits.
+inline void LzhFillBits(TLzhReadProc Source) {
+    while (LzhBitCount <= 8) {
+        uint8_t v = 0;
+        uint16_t actual = 0;
+        Source(&v, 1, actual);
+        if (actual != 1) v = 0;
+        LzhBitBuffer = static_cast<uint16_t>(LzhBitBuffer | (v << (8 - LzhBitCount)));
+        LzhBitCount = static_cast<uint8_t>(LzhBitCount + 8);
+    }
+}
+
+// The next bit, 0 or 1.
+inline unsigned LzhReadBit(TLzhReadProc Source) {
+    LzhFillBits(Source);
+    const unsigned bit = LzhBitBuffer >> 15;
+    LzhBitBuffer = static_cast<uint16_t>(LzhBitBuffer << 1);
+    --LzhBitCount;
+    return bit;
+}
+
+// The next 8 bits as a byte, first bit in bit 7.
+inline unsigned LzhReadOctet(TLzhReadProc Source) {
+    LzhFillBits(Source);
+    const unsigned octet = LzhBitBuffer >> 8;
+    LzhBitBuffer = static_cast<uint16_t>(LzhBitBuffer << 8);
+    LzhBitCount = static_cast<uint8_t>(LzhBitCount - 8);
+    return octet;
+}
+
+// --- Model ------------------------------------------------------------------------------------
+
+// The decoder's adaptive code tree: the tree operations (lzh_format.h) on the decoder's tables.
+
+// Sets up the initial tree: symbol s >= 116 has the 8-bit code s - 116, symbol s <= 115 the
+// 9-bit code 396 + s.
+void LzhStartModel();
+
+// Halves the leaf counts and builds the tree anew; run when the root count reaches 0x8000.
+void LzhRebuildModel();
+
+// Counts one occurrence of symbol S (0..313), rebuilding first when the root count is full.
+inline void LzhUpdateModel(unsigned S) {
+    if (LzhTreeFull(LzhFreq)) LzhRebuildModel();
+    LzhTreeCount(LzhFreq, LzhParent, LzhChild, S);
+}
+
+// --- One token --------------------------------------------------------------------------------
+
+// The symbol from the adaptive tree, and a match's position.
+
+// Walks the tree from the root, one bit per level, to a leaf; then counts the symbol, so the
+// next symbol is read with the updated tree. Result 0..313.
+inline unsigned LzhDecodeSymbol(TLzhReadProc Source) {
+    unsigned p = LzhChild[LzhRootPos];
+    while (p < LzhNodeCount) p = LzhChild[p + LzhReadBit(Source)];
+    const unsigned s = p - LzhNodeCount;
+    LzhUpdateModel(s);
+    return s;
+}
+
+// A match position P (0..4095): the prefix code of its high 6 bits, found with one 8-bit read
+// and two table lookups, then its low 6 bits. The bits of the read byte after the prefix and the
+// bits read after it form the low bits, in that order.
+inline unsigned LzhDecodePosition(TLzhReadProc Source) {
+    unsigned b = LzhReadOctet(Source);
+    const unsigned high = LzhPositionHigh[b];
+    unsigned more = LzhPositionCodeLen[b] - 2u;
+    while (more-- > 0) b = ((b << 1) + LzhReadBit(Source)) & 0xFFFFu;
+    return (high << 6) | (b & 0x3Fu);
+}
+
+// --- The block decoder's model ----------------------------------------------------------------
+
+// The model as the block decoder (lzh_block_unpack.cpp) keeps it: the same counting on the same
+// tables, with a table of the tree's top levels kept in step, and the climb led by the path the
+// walk down took where it can.
+// Measured and not faster on real files: a climb unrolled to a fixed depth over a trap node, a
+// climb that rejoins the path after an exchange, a walk of fixed steps without a test, and an
+// 8-bit table filled entry by entry and cleared run by run.
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
+
+// The code tree's top levels as a table on the next LzhTopBits input bits: the position reached
+// from the root after those bits, or the leaf met on the way, with the number of bits it took.
+// It holds positions, not symbols, so counting a symbol leaves it valid; only an exchange that
+// moves a node whose child entry the table read (InTable) makes it stale. The top levels move
+// rarely; a deeper table pays more in rebuilds than it saves in steps (measured: 4 to 6 bits
+// are alike, 8 bits is far slower).
+constexpr unsigned LzhTopBits = 4;
+constexpr unsigned LzhTopEntries = 1u << LzhTopBits;
+
+// One entry: where the bits lead, how many they took, and the positions passed on the way
+// (nearest first), so that counting the symbol can climb without reading parent entries.
+struct TLzhTopEntry {
+    uint16_t Pos;
+    uint16_t Taken;
+    uint16_t Above[LzhTopBits];
+};
+
+// The table with the nodes it read; the block decoder keeps it beside the decoder's tables.
+struct TLzhTopTable {
+    TLzhTopEntry Entry[LzhTopEntries] = {};
+    uint8_t InTable[LzhNodeCount + 1] = {};
+    bool Stale = true;
+};
+
+// Fills the table from the decoder's tree.
+void LzhBuildTopTable(TLzhTopTable& Top);
+
+// Exchanges the subtrees at P and L (equal counts before P's increment), as LzhTreeCount does.
+inline void LzhTopExchange(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    uint16_t* const child = LzhChild;
+    if (Top.InTable[P] | Top.InTable[L]) Top.Stale = true;
+    freq[P] = freq[L];
+    freq[L] = static_cast<uint16_t>(K);
+    // Parent entries of what hangs there, without a branch on leaf or node: a leaf's one entry is
+    // simply written twice.
+    const unsigned i = child[P];
+    parent[i] = static_cast<uint16_t>(L);
+    parent[i + (i < LzhNodeCount)] = static_cast<uint16_t>(L);
+    const unsigned c = child[L];
+    child[L] = static_cast<uint16_t>(i);
+    parent[c] = static_cast<uint16_t>(P);
+    parent[c + (c < LzhNodeCount)] = static_cast<uint16_t>(P);
+    child[P] = static_cast<uint16_t>(c);
+}
+
+// The highest position above P whose count is still K - 1 (the counts from P + 1 up to it all
+// are). Runs of equal counts are short: four counts are compared at once where the table allows.
+inline unsigned LzhExchangePartner(const uint16_t* Freq, unsigned P, unsigned K) {
+    unsigned l = P + 1;
+    while (l + 4 <= LzhFreqEntries) {
+        uint64_t counts;
+        std::memcpy(&counts, Freq + l, sizeof counts);
+        const uint64_t differ = counts ^ (0x0001000100010001ull * (K - 1));
+        if (differ != 0) return l + (static_cast<unsigned>(__builtin_ctzll(differ)) >> 4) - 1;
+        l += 4;
+    }
+    while (Freq[l] < K) ++l;  // the sentinel stops this at the latest
+    return l - 1;
+}
+
+// Counts from P up to the root as LzhTreeCount does, reading parent entries, with the table kept
+// in step.
+inline void LzhTopClimbFrom(TLzhTopTable& Top, unsigned P) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    do {
+        const unsigned k = ++freq[P];
+        if (freq[P + 1] < k) {
+            const unsigned l = LzhExchangePartner(freq, P, k);
+            LzhTopExchange(Top, P, l, k);
+            P = l;
+        }
+        P = parent[P];
+    } while (P != 0);
+}
+
+// LzhTopCountSymbol for a symbol whose path is known: Path[0..Length) from its leaf up to the root.
+// While nothing has moved, the next node up is the next on the path, so the climb waits for no
+// parent entry; after an exchange it goes on along the path if the moved node hangs under the
+// same parent, and reads parent entries otherwise.
+inline void LzhTopCountAlongPath(TLzhTopTable& Top, const uint16_t* Path, unsigned Length) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    unsigned i = 0;
+    unsigned p = Path[0];
+    for (;;) {
+        const unsigned k = ++freq[p];
+        if (freq[p + 1] < k) {
+            const unsigned l = LzhExchangePartner(freq, p, k);
+            LzhTopExchange(Top, p, l, k);
+            p = parent[l];
+            if (++i == Length) return;  // the root has no equal above it; never here
+            if (p != Path[i]) break;
+            continue;
+        }
+        if (++i == Length) return;
+        p = Path[i];
+    }
+    LzhTopClimbFrom(Top, p);  // off the path: parent entries from here on
+}
+
+// LzhUpdateModel with the table kept in step: for a path not known (after a rebuild, or
+// bit by bit near the end of the input).
+inline void LzhTopCountSymbol(TLzhTopTable& Top, unsigned S) {
+    if (LzhTreeFull(LzhFreq)) {
+        LzhRebuildModel();
+        Top.Stale = true;
+    }
+    LzhTopClimbFrom(Top, LzhParent[LzhNodeCount + S]);
+}

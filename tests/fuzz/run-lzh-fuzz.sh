@@ -10,7 +10,7 @@ build="$root/build/fuzz"
 
 cmake -S "$root" -B "$build" -G Ninja -DGLYPHWORK_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target lzh_fuzz_decode lzh_fuzz_round_trip lzh_fuzz_compare -j2
+cmake --build "$build" --target lzh_fuzz_decode lzh_fuzz_round_trip lzh_fuzz_compare lzh_fuzz_seed -j2
 
 bin="$build/tests/fuzz/lzh"
 work="$build/lzh-corpus"
@@ -21,14 +21,21 @@ printf '\x01\x00\x00\xe6\x80' >"$work/decode/seed-letter-a"
 printf '\x08\x00\x00\xf6\xc8\x00\x00' >"$work/decode/seed-eight-a"
 printf '\x14\x00\x05' >"$work/decode/seed-empty-source"
 printf 'the setup program of the product' >"$work/round_trip/seed-text"
-# Compare seeds: total, read and write size selectors, cancel, empty/throw requests, stream.
-printf '\x08\x00\x07\x05\x00\x00\xf6\xc8\x00\x00' >"$work/compare/seed-eight-a"
-printf '\x00\x10\x03\x02\x02\x21' >"$work/compare/seed-empty-source"
-head -c 2000 "$root/src/lzh/lzh_tree.h" | sed '1s/^/\x40\x1f\x07\x05\x00\x00/' >"$work/compare/seed-text-as-stream"
+# Compare seeds: total (3 bytes), read and write size selectors, cancel, empty/throw requests,
+# stream.
+printf '\x08\x00\x00\x07\x05\x00\x00\xf6\xc8\x00\x00' >"$work/compare/seed-eight-a"
+printf '\x00\x10\x00\x03\x02\x02\x21' >"$work/compare/seed-empty-source"
+head -c 2000 "$root/src/lzh/lzh_format.h" | sed '1s/^/\x40\x1f\x00\x07\x05\x00\x00/' >"$work/compare/seed-text-as-stream"
 # (head reads from a file, not a pipe: a writer cut off by head would fail the script under pipefail)
 cat "$root"/src/lzh/*.h "$root"/src/lzh/*.cpp >"$work/codec-sources.txt"
-{ printf '\x00\x00\x07\x05\x80\x00'; head -c 60000 "$work/codec-sources.txt"; } >"$work/compare/seed-packed-text"
-head -c 3000 "$root/src/lzh/lzh_tree.h" >"$work/round_trip/seed-source"
+{ printf '\x00\x00\x00\x07\x05\x80\x00'; head -c 60000 "$work/codec-sources.txt"; } >"$work/compare/seed-packed-text"
+# Long streams packed from real files of the machine (texts and a program): past 32768 tokens the
+# tree is rebuilt, and over so many tokens the nodes near the root move; short streams meet
+# neither. Each is read and written in blocks of other sizes.
+"$bin/lzh_fuzz_seed" "$work/compare/seed-long-texts" 262144 7 5 /usr/share/common-licenses/* "$work/codec-sources.txt"
+"$bin/lzh_fuzz_seed" "$work/compare/seed-long-program" 262144 9 6 /usr/bin/bash
+"$bin/lzh_fuzz_seed" "$work/compare/seed-long-sources" 262144 4 3 "$work/codec-sources.txt" /usr/bin/ls
+head -c 3000 "$root/src/lzh/lzh_format.h" >"$work/round_trip/seed-source"
 
 status=0
 run() {
@@ -44,5 +51,5 @@ run() {
 }
 run lzh_fuzz_decode "$work/decode" 4096
 run lzh_fuzz_round_trip "$work/round_trip" 65536
-run lzh_fuzz_compare "$work/compare" 65536
+run lzh_fuzz_compare "$work/compare" 262144
 exit "$status"

@@ -1,14 +1,16 @@
 // The fast decoder against the plain reference decoder on arbitrary input: the same bytes out,
 // the same source traffic, the same stop after a cancel, the same way out of a failing source.
 //
-// Input: 2 bytes of TotalBytes (little-endian), then 4 bytes of settings:
+// Input: 3 bytes of TotalBytes (little-endian; at most 64 bytes a stream byte plus 64 KiB are
+// decoded, so that a short input cannot make a run slow), then 4 bytes of settings:
 //   [0] read size selector, [1] write size selector,
 //   [2] the request (1..127) during which the installation is cancelled (0: never); bit 7 set:
 //       the rest is packed first and its unpacked length decoded, so that long valid streams
 //       (with rebuilds and moves near the root) are compared too,
 //   [3] low nibble: the request (1..15) that delivers nothing though data is left (0: none);
 //       high nibble: the request (1..15) that throws (0: none),
-// then the stream.
+// then the stream. Long streams packed from real files (tests/fuzz/run-lzh-fuzz.sh writes them
+// with lzh_fuzz_seed) start the corpus, so that rebuilds and moves near the root are met at once.
 //
 // Each run goes three ways over the same stream:
 //   the reference, one byte per call;
@@ -122,16 +124,18 @@ TOutcome Attempt(const uint8_t* Data, size_t Size, uint64_t CancelAt, uint64_t E
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    if (Size < 6) return 0;
-    int32_t total = Data[0] | (Data[1] << 8);
-    const uint16_t readSize = ReadSizes[Data[2] % (sizeof ReadSizes / sizeof *ReadSizes)];
-    const uint16_t writeSize = WriteSizes[Data[3] % (sizeof WriteSizes / sizeof *WriteSizes)];
-    const uint64_t cancelAt = Data[4] & 0x7F;
-    const bool pack = (Data[4] & 0x80) != 0;
-    const uint64_t emptyAt = Data[5] & 0x0F;
-    const uint64_t throwAt = Data[5] >> 4;
-    const uint8_t* stream = Data + 6;
-    size_t streamSize = Size - 6;
+    constexpr size_t HeaderSize = 7;
+    if (Size < HeaderSize) return 0;
+    const size_t totalAsked = Data[0] | (Data[1] << 8) | (size_t(Data[2]) << 16);
+    const uint16_t readSize = ReadSizes[Data[3] % (sizeof ReadSizes / sizeof *ReadSizes)];
+    const uint16_t writeSize = WriteSizes[Data[4] % (sizeof WriteSizes / sizeof *WriteSizes)];
+    const uint64_t cancelAt = Data[5] & 0x7F;
+    const bool pack = (Data[5] & 0x80) != 0;
+    const uint64_t emptyAt = Data[6] & 0x0F;
+    const uint64_t throwAt = Data[6] >> 4;
+    const uint8_t* stream = Data + HeaderSize;
+    size_t streamSize = Size - HeaderSize;
+    int32_t total = static_cast<int32_t>(std::min(totalAsked, 64 * streamSize + 65536));
     std::vector<uint8_t> packed;
     if (pack) {
         packed = LzhPack(stream, streamSize);

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "lzh/install_running.h"
-#include "lzh/lzh_tables.h"
-#include "lzh/lzh_token_decode.h"
+#include "lzh/lzh_decoder.h"
 
 namespace {
 

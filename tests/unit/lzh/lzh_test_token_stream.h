@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lzh/lzh_bit_writer.h"
-#include "lzh/lzh_encoder_model.h"
-#include "lzh/lzh_position_tables.h"
+#include "lzh/lzh_encoder.h"
+#include "lzh/lzh_format.h"
 
 struct TTokenStream {
     TLzhEncoderModel Model;

@@ -1,5 +1,0 @@
-#include "lzh/lzh_model.h"
-
-void LzhStartModel() { LzhTreeStart(LzhFreq, LzhParent, LzhChild); }
-
-void LzhRebuildModel() { LzhTreeRebuild(LzhFreq, LzhParent, LzhChild); }
