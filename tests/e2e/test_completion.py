@@ -196,4 +196,4 @@ def test_registry_failure_ends_with_the_error_report(fresh_env, transcript, dist
     assert not fresh_env.to_unix("C:\\GW1\\Glyphwork.Exe").exists()
     assert link_files(fresh_env, programs_folder(driver)) == []
     assert driver.reg_list("HKLM", "Glyphwork") is None
-    assert driver.created_after(mark, box.hwnd) == [], "no question after the report"
+    assert driver.created_after(mark, box.hwnd, "#32770") == [], "no question after the report"

@@ -128,7 +128,7 @@ def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driv
     assert dest_files(wine_env, dest) == {}, "not even the archive was begun"
     helps = help_dir(wine_env)
     assert (sorted(p.name for p in helps.iterdir()) if helps else []) == help_before
-    assert driver.created_after(mark, box.hwnd) == [], "never the success question"
+    assert driver.created_after(mark, box.hwnd, "#32770") == [], "never the success question"
 
 
 # About 60 KB of product in an archive of one disk.

@@ -49,7 +49,7 @@ def error_report(driver, proc, mark):
     assert re.fullmatch(r"Exception EInOutError in module Setup\.exe at [0-9A-F]{8}\.", first)
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
-    assert driver.created_after(mark, box.hwnd) == [], "never the success question"
+    assert driver.created_after(mark, box.hwnd, "#32770") == [], "never the success question"
     return rest
 
 

@@ -301,4 +301,4 @@ def test_a_nearly_full_drive_ends_with_the_error_report(wine_env, driver, small_
     assert box.text.split("\n")[1] == "Disk full."
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
-    assert driver.created_after(mark, box.hwnd) == [], "never the success question"
+    assert driver.created_after(mark, box.hwnd, "#32770") == [], "never the success question"

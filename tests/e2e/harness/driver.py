@@ -312,16 +312,17 @@ class GuiDriver:
         self.sync_events()
         return [e["hwnd"] for e in self.events(since, event="create", class_="#32770") if e["caption"] == ""]
 
-    def created_after(self, since: int, hwnd: int) -> list:
-        """The creation events of the top-level windows made after HWND (its last creation from
-        mark SINCE on), once every event so far is in. HWND is recorded even when it was gone
-        before the event was handled (then without class and caption)."""
+    def created_after(self, since: int, hwnd: int, class_=None) -> list:
+        """The creation events of the top-level windows (of CLASS_, when given) made after HWND
+        (its last creation from mark SINCE on) by any process, once every event so far is in.
+        HWND is recorded even when it was gone before the event was handled; such a window has
+        no class then (a question that waits for its answer is still there, and has one)."""
         self.sync_events()
         made = self.events(since, event="create")
         at = [i for i, e in enumerate(made) if e["hwnd"] == hwnd]
         if not at:
             raise AssertionError(f"the creation of window {hwnd} was not recorded since mark {since}")
-        return made[at[-1] + 1:]
+        return [e for e in made[at[-1] + 1:] if _matches(class_, e["class"])]
 
     def wait_event(self, since: int, event: str = "create", class_: str = "", caption: str = "",
                    timeout: float = 30.0) -> dict:
