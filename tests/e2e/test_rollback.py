@@ -184,8 +184,8 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
     dest = long_destination(wine_env, 250)
     mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, dest)
-    assert error_report(driver, proc, mark) == [f"The path {dest}\\Glyphwor._TB is too long. Choose a shorter destination "
-                                          f"folder and run Setup again."]
+    assert error_report(driver, proc, mark) == [f"The path {dest}\\Glyphwor._TB is too long. Choose a shorter "
+                                                f"destination folder and run Setup again."]
     assert dest_files(wine_env, dest) == {}
 
     # Invalid name: a wildcard in the folder (the page judges such an entry by its folder part).
@@ -194,7 +194,7 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
     mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, dest)
     assert error_report(driver, proc, mark) == [f"{dest}\\Glyphwor._TB is not a valid name for a file. Choose another "
-                                          f"destination folder and run Setup again."]
+                                                f"destination folder and run Setup again."]
 
     # In use: a program of the product that runs from the destination folder.
     dest = "C:\\ROLLBACK\\WORDS-IN-USE"
@@ -208,7 +208,7 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
         mark = driver.watch()
         proc = start_to_stages(wine_env, driver, dist, dest)
         assert error_report(driver, proc, mark) == [f"{dest}\\TOOL.EXE is in use by another program. Close it and run "
-                                              f"Setup again."]
+                                                    f"Setup again."]
         assert dest_files(wine_env, dest) == before
     finally:
         end_program(driver, window)
