@@ -8,7 +8,8 @@ jobs=${JOBS:-$(nproc)}
 
 configure() {  # folder, extra cmake arguments...
     local dir=$1; shift
-    cmake -S "$root" -B "$root/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    # Warnings are errors here (and so in CI): the project's own code builds without any.
+    cmake -S "$root" -B "$root/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHWORK_WERROR=ON "$@" >/dev/null
 }
 
 echo "== native tools and tests"

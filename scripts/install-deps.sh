@@ -20,6 +20,7 @@ packages=(
   gzip xz-utils zstd                          # the codec benchmark's yardsticks (bench/codec)
   osslsigncode                                # mkdist pack --sign-cert: Authenticode signature of Setup.exe
   openssl                                     # throw-away signing certificates made by the tests
+  clang-format                                # the C++ layout (.clang-format), for the files one changes
 )
 
 # The 32-bit Wine packages come from the i386 architecture. Adding it also means that installing

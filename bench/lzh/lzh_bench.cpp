@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_encoder.h"
 #include "lzh/lzh_block_unpack.h"
 #include "lzh/lzh_unpack.h"

@@ -1,10 +1,10 @@
 #include "catalog/catalog_checks.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "catalog/catalog_trailer.h"
+#include "rtl/ascii_case.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string Quoted(const char* Name, size_t Length) {
 bool EqualsIgnoringCase(const std::string& Text, const char* Word) {
     if (Text.size() != std::strlen(Word)) return false;
     for (size_t i = 0; i < Text.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(Text[i])) != Word[i]) return false;
+        if (UpperCaseAscii(Text[i]) != Word[i]) return false;
     }
     return true;
 }

@@ -10,13 +10,6 @@ std::string VolumeExtension(int Number) {
 
 std::string VolumeFileName(int Number) { return std::string(VolumeBaseName) + VolumeExtension(Number); }
 
-std::string UpperCaseAscii(std::string Text) {
-    for (char& c : Text) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    }
-    return Text;
-}
-
 std::string UpperCaseName(std::string Text) {
     for (char& c : Text) {
         const unsigned char u = static_cast<unsigned char>(c);

@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_record.h"   // CatalogNameCapacity, CatalogRecordSize
 #include "catalog/catalog_trailer.h"  // CatalogMaxEntries
+#include "rtl/ascii_case.h"          // UpperCaseAscii, for extensions
 
 // Files are moved in blocks of this many bytes: volume copy, stream adapters, split.
 constexpr size_t TransferBlockSize = 2048;
@@ -24,11 +25,11 @@ constexpr const char* UninstallExeFileName = "UnInstal.Exe";
 
 // ".001" for Number 1.
 std::string VolumeExtension(int Number);
+// The highest number a volume's three-digit extension can hold.
+constexpr int HighestVolumeNumber = 999;
 // "Glyphwor.001" for Number 1.
 std::string VolumeFileName(int Number);
 
-// ASCII upper case, for extensions.
-std::string UpperCaseAscii(std::string Text);
 // The upper case Windows compares file names by, for ANSI names in code page 1252: the ASCII
 // letters and the accented ones (é and É, š and Š, ÿ and Ÿ name the same file).
 std::string UpperCaseName(std::string Text);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "lzh/install_running.h"
 #include "lzh/lzh_decoder.h"
+#include "rtl/install_running.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -146,9 +147,8 @@ inline void LzhTreeRebuild(uint16_t* Freq, uint16_t* Parent, uint16_t* Child) {
     j = 0;
     for (unsigned k = LzhSymbolCount; k < LzhNodeCount; ++k, j += 2) {
         const unsigned f = static_cast<unsigned>(Freq[j]) + Freq[j + 1];
-        unsigned l = k - 1;
-        while (f < Freq[l]) --l;
-        ++l;
+        // The counts below k are in order, so the place is found by halving, not by a walk down.
+        const unsigned l = static_cast<unsigned>(std::upper_bound(Freq, Freq + k, f) - Freq);
         const size_t moved = k - l;
         std::memmove(Freq + l + 1, Freq + l, moved * sizeof *Freq);
         std::memmove(Child + l + 1, Child + l, moved * sizeof *Child);

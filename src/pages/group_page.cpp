@@ -1,14 +1,15 @@
 // The shortcut-name page: takes the name of the Programs-menu shortcut. Cancel only leaves the
 // shortcut out, so it asks no question.
-#include "pages/dialog_text.h"
+#include "common/config.h"
+#include "common/control_ids.h"
+#include "common/dialog_conventions.h"
 #include "pages/page_conventions.h"
 #include "pages/pages.h"
 #include "rtl/callback_guard.h"
-#include "setup/config.h"
 
 namespace {
 
-constexpr int NameEdit = 102;
+constexpr int NameEdit = IDC_GROUP_NAME_EDIT;
 
 void StartPage(HWND dialog) {
     ::SetWindowTextA(dialog, "Program Group");

@@ -1,8 +1,9 @@
 // The licence page: shows the agreement; I Agree goes on, Exit asks the Cancel question.
+#include "common/config.h"
+#include "common/dialog_conventions.h"
 #include "pages/page_conventions.h"
 #include "pages/pages.h"
 #include "rtl/callback_guard.h"
-#include "setup/config.h"
 
 HWND AgreementBox = nullptr;
 
@@ -13,16 +14,21 @@ namespace {
 constexpr DWORD AgreementBoxStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY;
 static_assert(AgreementBoxStyle == 0x50200804, "agreement box style");
 
-// The box is placed in pixels, not dialog units: 10 inside the left, top and right edges of the
-// client area, 80 above its bottom. It keeps the system font; no font is set on it.
+// The box is placed in pixels, not dialog units: AgreementMargin inside the left, top and right
+// edges of the client area, AgreementBottomSpace above its bottom (where the notes and buttons
+// are). It keeps the system font; no font is set on it.
+constexpr int AgreementMargin = 10;
+constexpr int AgreementBottomSpace = 80;
+
 void CreateAgreementBox(HWND dialog) {
     RECT client{};
     ::GetClientRect(dialog, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    AgreementBox = ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", Config.AgreementText.c_str(), AgreementBoxStyle,
-                                     10, 10, width - 20, height - 90, dialog, nullptr,
-                                     ::GetModuleHandleA(nullptr), nullptr);
+    AgreementBox =
+        ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", Config.AgreementText.c_str(), AgreementBoxStyle, AgreementMargin,
+                          AgreementMargin, width - 2 * AgreementMargin, height - AgreementMargin - AgreementBottomSpace,
+                          dialog, nullptr, ::GetModuleHandleA(nullptr), nullptr);
 }
 
 void StartPage(HWND dialog) {

@@ -1,22 +1,11 @@
 #include "pages/page_conventions.h"
 
-#include <string>
+#include "common/dialog_conventions.h"
 
-#include "setup/config.h"
-#include "setup/globals.h"
-
-void CenterOnScreen(HWND dialog) {
-    RECT r{};
-    ::GetWindowRect(dialog, &r);
-    int x = ScreenWidth / 2 - (r.right - r.left) / 2;
-    int y = ScreenHeight / 2 - (r.bottom - r.top) / 2;
-    // Without SWP_NOZORDER / SWP_NOACTIVATE the dialog is also raised and activated.
-    ::SetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
-}
-
-bool ConfirmCancel() {
-    std::string caption = "Exit " + Config.ProductName;
-    return ::MessageBoxA(nullptr, Config.CancelPrompt.c_str(), caption.c_str(), MB_YESNO) == IDYES;
+std::string ReadItemText(HWND dialog, int id) {
+    char text[256] = {};
+    ::SendDlgItemMessageA(dialog, id, WM_GETTEXT, 255, reinterpret_cast<LPARAM>(text));
+    return text;
 }
 
 INT_PTR HandlePageMessage(HWND dialog, UINT message, WPARAM wParam, const TPageHandlers& page) {

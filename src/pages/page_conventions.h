@@ -1,19 +1,13 @@
-// What every dialog of the setup program shares: centring, the Cancel question and the
-// reading of command ids.
+// What the three pages share: their handling of the common messages and the reading of an
+// edit box.
 #pragma once
 
 #include <windows.h>
 
-// Centres the dialog's window rectangle on the screen and raises it to the top.
-void CenterOnScreen(HWND dialog);
+#include <string>
 
-// Asks "Exit <product>" whether to terminate; true on Yes. The question has no owner window.
-bool ConfirmCancel();
-
-// The command id of a WM_COMMAND or WM_SYSCOMMAND message (its low 16 bits), or 0 for other messages.
-inline WORD CommandId(UINT message, WPARAM wParam) {
-    return (message == WM_COMMAND || message == WM_SYSCOMMAND) ? LOWORD(wParam) : 0;
-}
+// The text of control Id, at most 254 characters (a cleared 256-byte buffer, WM_GETTEXT limit 255).
+std::string ReadItemText(HWND dialog, int id);
 
 // What a page does with the messages that every page handles.
 struct TPageHandlers {

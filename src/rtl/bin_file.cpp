@@ -25,11 +25,6 @@ DWORD SharingFor(int mode) {
     }
 }
 
-std::string::size_type FolderEnd(const std::string& path) {
-    auto end = path.find_last_of("\\:");
-    return end == std::string::npos ? 0 : end + 1;
-}
-
 }  // namespace
 
 void RaiseLastIoError() { throw EInOutError(static_cast<int>(::GetLastError())); }
@@ -72,8 +67,7 @@ void TBinaryFile::Rewrite(const std::string& path, int mode) {
 }
 
 void TBinaryFile::RequireOpen() const {
-    // The run-time's code for an operation on a file that is not open.
-    if (!handle_.Valid()) RaiseError(103);
+    if (!handle_.Valid()) RaiseError(IoFileNotOpen);
 }
 
 size_t TBinaryFile::BlockRead(void* buffer, size_t count) {
@@ -147,20 +141,6 @@ void TBinaryFile::Close() {
 bool FileExists(const std::string& path) {
     DWORD attributes = ::GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string ExtractFilePath(const std::string& path) { return path.substr(0, FolderEnd(path)); }
-
-std::string ExtractFileName(const std::string& path) { return path.substr(FolderEnd(path)); }
-
-std::string ExtractFileExt(const std::string& path) {
-    auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < FolderEnd(path)) return {};
-    return path.substr(dot);
-}
-
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    return path.substr(0, path.size() - ExtractFileExt(path).size()) + ext;
 }
 
 std::string ModuleFileName() {

@@ -1,7 +1,7 @@
 // Binary files opened by name with an access and sharing mode, read and written in counted
 // blocks. Every failure raises EInOutError with the system's error code and the file's path;
-// a short block read raises code 100 ("Read beyond end of file") and a short block write, or
-// a write the system refuses for a full disk, code 101 ("Disk full").
+// a short block read raises IoReadBeyondEnd ("Read beyond end of file") and a short block write,
+// or a write the system refuses for a full disk, IoDiskFull ("Disk full").
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rtl/path_text.h"  // the text-only path helpers, used with every file name
 #include "rtl/win_handles.h"
 
 // Open modes: one access value plus one sharing value.
@@ -72,13 +73,5 @@ private:
 [[noreturn]] void RaiseFileError(int code, const std::string& path);
 
 bool FileExists(const std::string& path);
-// Everything up to and including the last "\" or ":"; empty when there is none.
-std::string ExtractFilePath(const std::string& path);
-// The name after the folder part.
-std::string ExtractFileName(const std::string& path);
-// The part from the last "." that follows the last "\" or ":"; empty when there is none.
-std::string ExtractFileExt(const std::string& path);
-// Replaces the extension (as ExtractFileExt finds it) by Ext, or appends Ext when there is none.
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // The full path of the running program's file.
 std::string ModuleFileName();

@@ -22,9 +22,10 @@ EInOutError::EInOutError(int code, const std::string& path, const void* address)
 }
 
 int ReportedIoCode(int systemCode) noexcept {
-    // ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL: a write that failed outright on a full drive
-    // means what a short write means.
-    return systemCode == 112 || systemCode == 39 ? IoDiskFull : systemCode;
+    // ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL (this file is portable, so without their
+    // header): a write that failed outright on a full drive means what a short write means.
+    constexpr int SystemDiskFull = 112, SystemHandleDiskFull = 39;
+    return systemCode == SystemDiskFull || systemCode == SystemHandleDiskFull ? IoDiskFull : systemCode;
 }
 
 TFileErrorText FileErrorText(int code, const std::string& path) {
@@ -59,8 +60,8 @@ std::string EInOutError::MessageFor(int code) {
     case 3: return "Invalid filename";
     case 4: return "Too many open files";
     case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
+    case IoReadBeyondEnd: return "Read beyond end of file";
+    case IoDiskFull: return "Disk full";
     case 106: return "Invalid numeric input";
     default: {
         char text[32];

@@ -30,9 +30,9 @@ private:
     const void* address_;
 };
 
-// A failed file operation. Code is the operating system's error code, or 100 for a
-// short block read and 101 for a short block write; the system's two disk-full codes
-// (112, 39) become 101, so a full disk reads alike wherever it is met.
+// A failed file operation. Code is the operating system's error code, or IoReadBeyondEnd
+// for a short block read and IoDiskFull for a short block write; the system's two disk-full
+// codes (112, 39) become IoDiskFull, so a full disk reads alike wherever it is met.
 class EInOutError : public Exception {
 public:
     explicit EInOutError(int code);
@@ -48,9 +48,11 @@ private:
     int code_;
 };
 
-// Error codes that the file routines raise themselves.
+// Error codes that the file routines raise themselves (the run-time's own numbers, which the
+// report shows and the tests read).
 constexpr int IoReadBeyondEnd = 100;
 constexpr int IoDiskFull = 101;
+constexpr int IoFileNotOpen = 103;  // an operation on a file that is not open
 
 // The code an error is reported with: the system's "disk full" codes ERROR_DISK_FULL (112)
 // and ERROR_HANDLE_DISK_FULL (39) become IoDiskFull; every other code stays.

@@ -3,12 +3,26 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/config.h"
+#include "common/globals.h"
 #include "rtl/callback_guard.h"
 #include "rtl/win_handles.h"
-#include "setup/config.h"
-#include "setup/globals.h"
+
+HWND BackdropWnd = nullptr;
+HBITMAP LogoBitmap = nullptr;
 
 namespace {
+
+// The logo bitmap's size; it sits centred, this far above the screen's bottom edge.
+constexpr int LogoWidth = 204;
+constexpr int LogoHeight = 66;
+constexpr int LogoBottomMargin = 6;
+// The title's top-left corner, and its shadow's, 2 right and 3 down; the notice's, measured from
+// the screen's bottom-right corner.
+constexpr POINT TitleAt = {22, 25};
+constexpr POINT TitleShadowAt = {24, 28};
+constexpr int NoticeFromRight = 250;
+constexpr int NoticeFromBottom = 20;
 
 struct Rgb {
     uint8_t r, g, b;
@@ -70,26 +84,27 @@ COLORREF ShadowColor(TColor title) {
 }
 
 void PaintTitle(HDC dc) {
-    UniqueFont font = MakeFont(44, 900, true, "Times New Roman");
+    UniqueFont font = MakeFont(44, FW_HEAVY, true, "Times New Roman");
     SelectedObject selected(dc, font.Get());
     const std::string& title = Config.TitleText;
     ::SetTextColor(dc, ShadowColor(Config.TitleColor));
-    ::TextOutA(dc, 24, 28, title.c_str(), static_cast<int>(title.size()));
+    ::TextOutA(dc, TitleShadowAt.x, TitleShadowAt.y, title.c_str(), static_cast<int>(title.size()));
     ::SetTextColor(dc, Config.TitleColor);
-    ::TextOutA(dc, 22, 25, title.c_str(), static_cast<int>(title.size()));
+    ::TextOutA(dc, TitleAt.x, TitleAt.y, title.c_str(), static_cast<int>(title.size()));
 }
 
 void PaintLogo(HDC dc) {
     UniqueMemoryDc memory(::CreateCompatibleDC(dc));
     SelectedObject selected(memory.Get(), LogoBitmap);
-    ::BitBlt(dc, ScreenWidth / 2 - 102, ScreenHeight - 72, 204, 66, memory.Get(), 0, 0, SRCCOPY);
+    ::BitBlt(dc, ScreenWidth / 2 - LogoWidth / 2, ScreenHeight - LogoHeight - LogoBottomMargin, LogoWidth, LogoHeight,
+             memory.Get(), 0, 0, SRCCOPY);
 }
 
 void PaintNotice(HDC dc) {
-    UniqueFont font = MakeFont(12, 900, false, "Small");
+    UniqueFont font = MakeFont(12, FW_HEAVY, false, "Small");
     SelectedObject selected(dc, font.Get());
     const std::string& notice = Config.NoticeText;
-    ::TextOutA(dc, ScreenWidth - 250, ScreenHeight - 20, notice.c_str(), static_cast<int>(notice.size()));
+    ::TextOutA(dc, ScreenWidth - NoticeFromRight, ScreenHeight - NoticeFromBottom, notice.c_str(), static_cast<int>(notice.size()));
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The backdrop window and the logo drawn on it; both null under /VERYSILENT.
+extern HWND BackdropWnd;
+extern HBITMAP LogoBitmap;
+
 LRESULT CALLBACK BackdropWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintBackdrop();
 

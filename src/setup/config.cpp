@@ -1,4 +1,4 @@
-#include "setup/config.h"
+#include "common/config.h"
 
 #include "catalog/distribution_format.h"
 #include "catalog/setup_config_block.h"

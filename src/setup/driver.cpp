@@ -1,21 +1,25 @@
 #include "setup/driver.h"
 
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
 #include "pages/pages.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
 #include "rtl/error_report.h"
 #include "rtl/win_handles.h"
 #include "setup/backdrop.h"
-#include "setup/config.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
 #include "setup/install_record_file.h"
 #include "setup/product_in_use.h"
 #include "setup/unattended.h"
 #include "shell/shell.h"
+#include "stages/read_catalog.h"
 #include "stages/stage_dialog.h"
 #include "stages/stages.h"
 #include "stages/stream_adapters.h"
+
+int32_t PageResult = 0;
+bool SetupAborted = false;
 
 namespace {
 
@@ -104,7 +108,7 @@ void Complete() {
     if (PageResult == 1) CreateProgramsShortcut();
     // The record before the entry: once the product is listed, its uninstaller finds the record.
     WriteInstallRecord();
-    WriteUninstallEntry();
+    WriteUninstallEntry(CatalogTotal);
     LogCompletion();
     CommitInstallation();
     // Unattended: no question, and the product is never started.
@@ -124,7 +128,7 @@ void Abort() {
 }  // namespace
 
 bool RunPage(const char* templateName, DLGPROC dialogProc) {
-    HRSRC found = ::FindResourceA(Instance(), templateName, MAKEINTRESOURCEA(5) /* RT_DIALOG */);
+    HRSRC found = ::FindResourceA(Instance(), templateName, RT_DIALOG);
     if (!found) return false;
     UniqueLoadedResource loaded(::LoadResource(Instance(), found));
     if (!loaded) return false;

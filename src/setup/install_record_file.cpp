@@ -3,10 +3,11 @@
 #include <string>
 
 #include "catalog/crc32.h"
+#include "catalog/distribution_format.h"
 #include "catalog/install_record.h"
 #include "rtl/bin_file.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TRecordedFile Measure(const std::string& path) {
     TBinaryFile file;
     file.Reset(path, FileModeRead | FileShareDenyWrite);
     TRecordedFile recorded{path, 0, 0};
-    uint8_t buffer[2048];
+    uint8_t buffer[TransferBlockSize];
     while (size_t got = file.BlockRead(buffer, sizeof buffer)) {
         recorded.Crc = Crc32(buffer, got, recorded.Crc);
         recorded.Size += static_cast<int64_t>(got);

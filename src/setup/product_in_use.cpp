@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/run_mode.h"
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
-#include "setup/config.h"
-#include "setup/globals.h"
-#include "setup/unattended.h"
+#include "setup/backdrop.h"
 
 namespace {
 

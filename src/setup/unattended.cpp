@@ -4,19 +4,16 @@
 #include <vector>
 
 #include "catalog/install_record.h"
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
+#include "common/install_log.h"
 #include "pages/destination_entry.h"
-#include "pages/folder_checks.h"
-#include "pages/proposed_folder.h"
+#include "pages/destination_page.h"
 #include "rtl/bin_file.h"
 #include "rtl/error_report.h"
 #include "rtl/exception.h"
 #include "rtl/win_handles.h"
-#include "setup/config.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
-#include "setup/install_log.h"
-
-TSetupOptions Options;
 
 namespace {
 
@@ -25,16 +22,18 @@ constexpr size_t MaxDestinationChars = 254;
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 
 bool StagesBegan = false;
-bool StageCancelled = false;
 TErrorEnding Ending;
 
 std::string SetupCaption() { return Config.ProductName + " Setup"; }
 
 const char* UiName() {
     switch (Options.Ui) {
-    case TSetupUi::Silent: return "silent (/SILENT): progress only, no question";
-    case TSetupUi::VerySilent: return "very silent (/VERYSILENT): no window";
-    default: return "interactive: the pages ask as without switches";
+    case TSetupUi::Silent:
+        return "silent (/SILENT): progress only, no question";
+    case TSetupUi::VerySilent:
+        return "very silent (/VERYSILENT): no window";
+    default:
+        return "interactive: the pages ask as without switches";
     }
 }
 
@@ -58,8 +57,10 @@ void Tell(const std::string& text, UINT icon) {
 // The dialog templates this run will show; a missing one stops the run before it begins.
 std::vector<const char*> TemplatesNeeded() {
     switch (Options.Ui) {
-    case TSetupUi::VerySilent: return {};
-    case TSetupUi::Silent: return {"IProgress", "Progress"};
+    case TSetupUi::VerySilent:
+        return {};
+    case TSetupUi::Silent:
+        return {"IProgress", "Progress"};
     default:
         // Without a licence template the licence page is skipped, as always.
         if (Options.NoIcons) return {"Main", "IProgress", "Progress"};
@@ -69,7 +70,7 @@ std::vector<const char*> TemplatesNeeded() {
 
 std::string MissingTemplate() {
     for (const char* name : TemplatesNeeded())
-        if (!::FindResourceA(::GetModuleHandleA(nullptr), name, MAKEINTRESOURCEA(5) /* RT_DIALOG */)) return name;
+        if (!::FindResourceA(::GetModuleHandleA(nullptr), name, RT_DIALOG)) return name;
     return {};
 }
 
@@ -124,20 +125,13 @@ void LogUninstallEntry() {
             break;
         std::vector<BYTE> data(size + 1);
         nameSize = sizeof name;
-        if (::RegEnumValueA(opened.Get(), index, name, &nameSize, nullptr, &type, data.data(), &size) !=
-            ERROR_SUCCESS)
+        if (::RegEnumValueA(opened.Get(), index, name, &nameSize, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
             break;
         LogLine(std::string("Registry value: ") + name + " = " + RegistryValueText(type, data, size));
     }
 }
 
 }  // namespace
-
-bool RunsUnattended() noexcept { return Options.Ui != TSetupUi::Wizard; }
-
-bool ShowsWindows() noexcept { return Options.Ui != TSetupUi::VerySilent; }
-
-bool ShowsMessages() noexcept { return ShowsWindows() && !Options.SuppressMessageBoxes; }
 
 std::optional<int> TakeCommandLine() {
     std::vector<std::string> arguments = SplitCommandLine(::GetCommandLineA());
@@ -184,7 +178,8 @@ std::optional<int> TakeCommandLine() {
     if (Options.Group) {
         const std::string problem = GroupProblem(*Options.Group);
         if (!problem.empty()) {
-            const std::string text = "The shortcut name " + *Options.Group + " of /GROUP cannot be used: " + problem + ".";
+            const std::string text =
+                "The shortcut name " + *Options.Group + " of /GROUP cannot be used: " + problem + ".";
             LogLine(text);
             LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
             Tell(text, MB_ICONSTOP);
@@ -197,12 +192,6 @@ std::optional<int> TakeCommandLine() {
     Ending.Hear = HearError;
     SetEndingCode(ExitErrorBefore);
     return std::nullopt;
-}
-
-std::string DestinationProposal() {
-    // Asked in any case, so the registry is touched as without the switch.
-    std::string proposal = ProposeDestination();
-    return Options.Dir ? *Options.Dir : proposal;
 }
 
 void ChooseUnattendedDestination() {
@@ -227,8 +216,6 @@ void BeginStages() {
     if (Options.AnyArgument) SetEndingCode(ExitErrorDuring);
 }
 
-void NoteStageCancel() noexcept { StageCancelled = true; }
-
 void LogCompletion() {
     if (!InstallLogOpen()) return;
     const std::string shortcut = InstalledShortcut();
@@ -250,13 +237,14 @@ int EndRun(bool completed) {
     } else if (!StagesBegan) {
         code = ExitCancelledBefore;
         LogLine("Result: cancelled before the installation began; nothing was written");
-    } else if (StageCancelled) {
+    } else if (StageWasCancelled()) {
         code = ExitCancelledDuring;
         LogLine("Result: cancelled during the installation; what this run had written was taken back");
     } else {
         code = ExitErrorDuring;
-        LogLine("Result: a stage stopped (its window was closed, or the main executable could not be created); "
-                "what this run had written was taken back");
+        LogLine(
+            "Result: a stage stopped (its window was closed, or the main executable could not be created); "
+            "what this run had written was taken back");
     }
     LogLine("Exit code: " + std::to_string(code));
     return code;

@@ -1,15 +1,16 @@
 // The shortcut to the installed product in the current user's Programs menu folder.
-#include <windows.h>
 #include <objidl.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <string>
 
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
+#include "rtl/path_text.h"
 #include "rtl/reg_ini_file.h"
 #include "rtl/win_handles.h"
-#include "setup/config.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
 #include "shell/shell.h"
 #include "shell/shell_link_ids.h"
 

@@ -1,12 +1,15 @@
 // What the setup program leaves in the shell: the Programs-menu shortcut and the uninstall entry.
 #pragma once
 
+#include <cstdint>
+
 // Writes the shortcut ShortcutName + ".LNK" to the installed main executable into the user's
 // Programs folder. Failures end it quietly: the installation completes all the same.
 void CreateProgramsShortcut();
 
 // Records DisplayName and UnInstallString below HKLM's uninstall key, in the subkey ProductName,
 // and beside them the values the list of installed programs shows (version, publisher, icon,
-// folder, size from CatalogTotal, quiet uninstall command, no modify, no repair).
+// folder, size from DecodedBytes (the length of the decoded stream: everything the installation
+// puts on the disk), quiet uninstall command, no modify, no repair).
 // Registry failures raise ERegistryException.
-void WriteUninstallEntry();
+void WriteUninstallEntry(int32_t decodedBytes);

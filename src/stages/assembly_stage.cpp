@@ -3,13 +3,13 @@
 #include <string>
 
 #include "catalog/distribution_format.h"
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
-#include "setup/config.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
-#include "setup/install_log.h"
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
+#include "common/install_log.h"
 #include "stages/disk_prompt.h"
 #include "stages/message_pump.h"
 #include "stages/progress_meter.h"

@@ -9,7 +9,7 @@
 #include "catalog/crc32.h"
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
-#include "setup/config.h"
+#include "common/config.h"
 #include "stages/read_catalog.h"
 
 std::optional<TDistributionChecksums> CatalogChecks;

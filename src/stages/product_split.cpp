@@ -5,10 +5,10 @@
 
 #include "catalog/distribution_format.h"
 #include "rtl/bin_file.h"
-#include "setup/config.h"
-#include "setup/globals.h"
-#include "setup/install_journal.h"
-#include "setup/install_log.h"
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/install_journal.h"
+#include "common/install_log.h"
 #include "stages/read_catalog.h"
 
 namespace {

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "lzh/install_running.h"
-#include "pages/page_conventions.h"
+#include "common/control_ids.h"
+#include "common/dialog_conventions.h"
+#include "rtl/install_running.h"
 #include "stages/meter_rule.h"
 
 TProgressMeter ProgressMeter;
@@ -11,7 +12,13 @@ int32_t LastPercent = 0;
 
 namespace {
 
-constexpr int FrameControl = 101;
+constexpr int FrameControl = IDC_METER_FRAME;
+// The bar ends this far inside the frame's right and bottom edges.
+constexpr int FrameInset = 4;
+// The percentage's top-left corner lies this far left of and above the bar's centre, so that
+// "100%" in the meter's 16-pixel font sits about in the middle.
+constexpr int TextLeftOfCentre = 10;
+constexpr int TextAboveCentre = 8;
 constexpr COLORREF Red = RGB(255, 0, 0);
 constexpr COLORREF White = RGB(255, 255, 255);
 
@@ -30,11 +37,11 @@ void StartProgressMeter(HWND dialog) {
     const int caption = ::GetSystemMetrics(SM_CYCAPTION);
     m.BarLeft = frame.left - window.left - border_x;
     m.BarTop = frame.top - window.top - caption - border_y;
-    m.BarRight = frame.right - window.left - border_x - 4;
-    m.BarBottom = frame.bottom - window.top - caption - border_y - 4;
+    m.BarRight = frame.right - window.left - border_x - FrameInset;
+    m.BarBottom = frame.bottom - window.top - caption - border_y - FrameInset;
 
-    m.TextX = (m.BarRight - m.BarLeft) / 2 + m.BarLeft - 10;
-    m.TextY = (m.BarBottom - m.BarTop) / 2 + m.BarTop - 8;
+    m.TextX = (m.BarRight - m.BarLeft) / 2 + m.BarLeft - TextLeftOfCentre;
+    m.TextY = (m.BarBottom - m.BarTop) / 2 + m.BarTop - TextAboveCentre;
     m.BarSpan = m.BarRight - m.BarLeft + 1;
 
     m.DonePen.Reset(::CreatePen(PS_SOLID, 1, Red));

@@ -1,11 +1,17 @@
 #include "stages/stage_dialog.h"
 
-#include "lzh/install_running.h"
-#include "pages/page_conventions.h"
+#include "common/dialog_conventions.h"
+#include "common/run_mode.h"
 #include "rtl/callback_guard.h"
-#include "setup/globals.h"
-#include "setup/unattended.h"
+#include "rtl/install_running.h"
 #include "stages/progress_meter.h"
+
+namespace {
+
+// The private message with which a stage dialog starts its work.
+constexpr UINT WM_STARTSTAGE = 32000;
+
+}  // namespace
 
 INT_PTR HandleStageMessage(HWND dialog, UINT message, WPARAM wParam, void (*work)(HWND dialog)) {
     switch (message) {

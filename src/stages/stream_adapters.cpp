@@ -5,13 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lzh/install_running.h"
+#include "common/config.h"
+#include "common/globals.h"
 #include "rtl/exception.h"
-#include "setup/config.h"
-#include "setup/globals.h"
+#include "rtl/install_running.h"
 #include "stages/message_pump.h"
 #include "stages/progress_meter.h"
 #include "stages/read_catalog.h"
+
+std::unique_ptr<uint8_t[]> InBuffer;
+std::unique_ptr<uint8_t[]> OutBuffer;
+TLzhReadProc UnpackReadProc = nullptr;
+TLzhWriteProc UnpackWriteProc = nullptr;
 
 TBinaryFile ArchiveFile;
 TBinaryFile MainExeFile;

@@ -26,7 +26,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_block_unpack.h"
 #include "lzh/lzh_decoder.h"
 #include "lzh/lzh_encoder.h"

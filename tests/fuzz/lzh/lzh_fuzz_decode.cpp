@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_decoder.h"
 
 namespace {

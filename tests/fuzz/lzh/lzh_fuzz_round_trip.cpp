@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_decoder.h"
 #include "lzh/lzh_encoder.h"
 

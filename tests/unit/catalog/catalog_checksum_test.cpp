@@ -130,10 +130,14 @@ TEST(ChecksumBlock, AnyChangedByteIsDetected) {
 
 // A setup file: image bytes, then optionally the block, then stand-in catalogue records.
 std::vector<uint8_t> FileWith(const std::vector<uint8_t>& Block, size_t& RecordsStart) {
-    std::vector<uint8_t> file(300, 0x90);
+    constexpr size_t ImageBytes = 300, RecordBytes = 2 * 28 + 5;
+    // Sized once: GCC 12 warns (-Warray-bounds, falsely) about the growth of an insert here.
+    std::vector<uint8_t> file;
+    file.reserve(ImageBytes + Block.size() + RecordBytes);
+    file.assign(ImageBytes, 0x90);
     file.insert(file.end(), Block.begin(), Block.end());
     RecordsStart = file.size();
-    file.resize(file.size() + 2 * 28 + 5, 0x33);
+    file.resize(file.size() + RecordBytes, 0x33);
     return file;
 }
 

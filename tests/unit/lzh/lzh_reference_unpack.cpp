@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "lzh/install_running.h"
 #include "lzh/lzh_decoder.h"
+#include "rtl/install_running.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_unpack.h"
 
 struct TTestStreams {

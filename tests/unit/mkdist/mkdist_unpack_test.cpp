@@ -68,7 +68,10 @@ public:
         TDistributionChecksums sums = DecodeChecksumBlock(setup.data() + SumsAt, RecordsAt - SumsAt);
         Change(sums);
         const std::vector<uint8_t> block = EncodeChecksumBlock(sums);
-        std::vector<uint8_t> rebuilt(setup.begin(), setup.begin() + long(SumsAt));
+        // Sized once: GCC 12 warns (-Warray-bounds, falsely) about the growth of an insert here.
+        std::vector<uint8_t> rebuilt;
+        rebuilt.reserve(SumsAt + block.size() + (setup.size() - RecordsAt));
+        rebuilt.assign(setup.begin(), setup.begin() + long(SumsAt));
         rebuilt.insert(rebuilt.end(), block.begin(), block.end());
         rebuilt.insert(rebuilt.end(), setup.begin() + long(RecordsAt), setup.end());
         WriteFile(Dist("SETUP.EXE"), rebuilt);

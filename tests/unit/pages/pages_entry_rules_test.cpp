@@ -1,10 +1,9 @@
-// The destination page's form check and the path helpers, without Windows.
+// The destination page's form check, without Windows.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "pages/destination_entry.h"
-#include "pages/path_helpers.h"
 
 TEST(DestinationForm, OnlyAnUpperCaseLetterAndAColonStartAnEntry) {
     for (int c = 0; c < 256; ++c) {
@@ -33,20 +32,4 @@ TEST(DestinationForm, Cases) {
         {"C:\\*.GLF", true},             // the wildcard is judged by the folder check
     };
     for (const Case& c : cases) EXPECT_EQ(HasDestinationForm(c.entry), c.accepted) << c.entry;
-}
-
-TEST(JoinPath, Cases) {
-    EXPECT_EQ(JoinPath("", "X"), "X");
-    EXPECT_EQ(JoinPath("C:\\", "X"), "C:\\X");
-    EXPECT_EQ(JoinPath("C:\\A", "X"), "C:\\A\\X");
-    EXPECT_EQ(JoinPath("C:\\A\\\\", "X"), "C:\\A\\\\X");   // only one trailing backslash is looked at
-    EXPECT_EQ(JoinPath("C:\\A", "\\X"), "C:\\A\\\\X");     // the name is used unchanged
-    EXPECT_EQ(JoinPath("C:", "X"), "C:\\X");
-}
-
-TEST(HasWildcard, Cases) {
-    EXPECT_TRUE(HasWildcard("C:\\A\\*.GLF"));
-    EXPECT_TRUE(HasWildcard("?"));
-    EXPECT_FALSE(HasWildcard("C:\\A\\B.GLF"));
-    EXPECT_FALSE(HasWildcard(""));
 }

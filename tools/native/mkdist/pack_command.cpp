@@ -198,7 +198,7 @@ void CheckRoundTrip(const std::vector<std::string>& Volumes, const TProductStrea
 
 // Volumes left over from an earlier, longer pack would be taken for part of this one.
 void RemoveStaleVolumes(const std::string& OutDir, int VolumeCount, const TConsole& Console) {
-    for (int number = VolumeCount + 1; number <= 999; ++number) {
+    for (int number = VolumeCount + 1; number <= HighestVolumeNumber; ++number) {
         const std::string path = PathIn(OutDir, VolumeFileName(number));
         std::error_code error;
         if (fs::remove(path, error)) Console.Note("removed the stale volume " + path);

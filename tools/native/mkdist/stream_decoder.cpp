@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_block_unpack.h"
 
 namespace {

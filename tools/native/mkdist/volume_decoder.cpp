@@ -7,7 +7,7 @@
 
 #include "catalog/crc32.h"
 #include "file_access.h"
-#include "lzh/install_running.h"
+#include "rtl/install_running.h"
 #include "lzh/lzh_unpack.h"
 
 namespace {

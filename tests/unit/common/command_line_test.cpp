@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/command_line.h"
+#include "common/command_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/install_journal.h"
+#include "common/install_journal.h"
 
 #include <string>
 #include <vector>

@@ -1,18 +1,12 @@
-#include "setup/command_line.h"
+#include "common/command_line.h"
 
 #include <cstddef>
+
+#include "rtl/ascii_case.h"
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-std::string UpperAscii(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper) c = UpperAscii(c);
-    return upper;
-}
 
 }  // namespace
 
@@ -80,7 +74,7 @@ TSetupOptions ParseSetupArguments(const std::vector<std::string>& arguments) {
     bool silent = false, verySilent = false;
     for (const std::string& argument : arguments) {
         const size_t equals = argument.find('=');
-        const std::string name = UpperAscii(argument.substr(0, equals));
+        const std::string name = UpperCaseAscii(argument.substr(0, equals));
         const bool hasValue = equals != std::string::npos;
         const std::string value = hasValue ? argument.substr(equals + 1) : std::string();
 

@@ -1,7 +1,7 @@
 // The licence agreement shown on the licence page: one paragraph per line, each ended by
 // CR LF; the agreement box wraps the lines at its width. Adjacent literals of one paragraph
 // join without a break.
-#include "setup/config.h"
+#include "common/config.h"
 
 const char* const LicenseAgreement =
     "GLYPHWORK SOFTWARE LICENCE AGREEMENT\r\n"

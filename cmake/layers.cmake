@@ -1,0 +1,17 @@
+# The program's folders under src/ are layers; each builds one library that links only the layers
+# below it. A library's include path holds its own folder alone (as "<folder>/name.h", through a
+# link in the build tree), and its users get the folders below through its links, never the whole
+# of src/: an include of a layer above does not compile.
+#
+#   setup                 WinMain, the driver, the backdrop, the unattended run (one per executable)
+#   pages  stages  shell  the three pages, the two stages, the shortcut and the uninstall entry
+#   common                configuration, global state, the run's mode, journal, log, dialog helpers
+#   rtl  lzh  catalog     run-time layer, decoder, catalogue format (rtl_portable below lzh and catalog)
+
+# glyphwork_layer(TARGET FOLDER): exposes src/FOLDER to TARGET and to what links it.
+function(glyphwork_layer target folder)
+  set(root ${CMAKE_BINARY_DIR}/layers/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()

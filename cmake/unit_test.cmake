@@ -1,0 +1,13 @@
+# add_unit_test(NAME SOURCES file... [LIBRARIES library...]): one GoogleTest program, registered
+# with CTest under NAME. Sources are relative to the calling folder or absolute; a portable source
+# of a Windows-only layer is compiled in directly, so the test reaches src/ as a whole.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(add_unit_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+  gtest_discover_tests(${name} TEST_PREFIX "${name}.")
+endfunction()

@@ -1,0 +1,109 @@
+// The destination page: proposes a folder, takes the user's entry and makes sure it exists. The
+// checks and the proposal serve the unattended run too, which takes its folder without the page.
+#include "pages/destination_page.h"
+
+#include <windows.h>
+
+#include "common/config.h"
+#include "common/control_ids.h"
+#include "common/dialog_conventions.h"
+#include "common/globals.h"
+#include "common/run_mode.h"
+#include "pages/destination_entry.h"
+#include "pages/page_conventions.h"
+#include "pages/pages.h"
+#include "rtl/bin_file.h"
+#include "rtl/callback_guard.h"
+#include "rtl/reg_ini_file.h"
+#include "rtl/win_handles.h"
+
+bool DriveExists(char letter) {
+    char upper[2] = {letter, '\0'};
+    ::CharUpperBuffA(upper, 1);
+    if (upper[0] < 'A' || upper[0] > 'Z') return false;
+    const char root[] = {upper[0], ':', '\\', '\0'};
+    // A letter without a volume reports DRIVE_NO_ROOT_DIR; only real drive types count,
+    // or the page would accept a destination that cannot be written to.
+    return ::GetDriveTypeA(root) > DRIVE_NO_ROOT_DIR;
+}
+
+bool FolderExists(const std::string& entry) {
+    std::string path = HasWildcard(entry) ? ExtractFilePath(entry) : entry;
+    if (path.empty()) return false;
+    // "C:", "C:\" and the like name a drive, which has no entry of its own to find.
+    if (path.size() <= 3) return DriveExists(path[0]);
+    // The search finds "C:\A" but not "C:\A\".
+    if (path.back() == '\\') path.pop_back();
+
+    // FindFirstFileA filters nothing out, so every kind of entry can match; only a folder counts.
+    WIN32_FIND_DATAA found{};
+    UniqueFindHandle search(::FindFirstFileA(path.c_str(), &found));
+    if (!search) return false;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool EnsureFolder(const std::string& path) {
+    if (FolderExists(path)) return true;
+    // A failed creation is not final: a folder the search cannot find (written with two
+    // trailing backslashes, say) can still be made current, and that is what decides.
+    ::CreateDirectoryA(path.c_str(), nullptr);
+    return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
+}
+
+namespace {
+// The page's own word for the product's registry section and folder, not the configured name.
+const char* const ProductFolder = "Glyphwork";
+const char* const MakerKey = "Software\\Tallowbeck";
+}  // namespace
+
+std::string ProposeDestination() {
+    std::string proposal;
+    {
+        TRegIniFile maker(MakerKey);
+        proposal = maker.ReadString(ProductFolder, "RegDir", "");
+    }
+    if (!proposal.empty()) return proposal;
+
+    TRegIniFile windows(MakerKey);
+    windows.SetRootKey(HKEY_LOCAL_MACHINE);
+    // When the key cannot be opened there is no current key, and the read below gives the default.
+    windows.OpenKey("software\\microsoft\\windows", false);
+    std::string programFiles = windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files");
+    return JoinPath(programFiles, ProductFolder);
+}
+
+std::string DestinationProposal() {
+    // Asked in any case, so the registry is touched as without the switch.
+    std::string proposal = ProposeDestination();
+    return Options.Dir ? *Options.Dir : proposal;
+}
+
+namespace {
+
+constexpr int DestinationEdit = IDC_DESTINATION_EDIT;
+
+void StartPage(HWND dialog) {
+    // Until the first OK the destination is the setup program's own folder.
+    DestDir = ExtractFilePath(ModuleFileName());
+    ::SetWindowTextA(dialog, "Destination Directory");
+    // /DIR, when given, is proposed in place of the registry's folder.
+    Config.ProposedDir = DestinationProposal();
+    ::SendDlgItemMessageA(dialog, DestinationEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Config.ProposedDir.c_str()));
+    CenterOnScreen(dialog);
+    ::SetFocus(::GetDlgItem(dialog, DestinationEdit));
+}
+
+void Accept(HWND dialog) {
+    // DestDir follows every press, accepted or not.
+    DestDir = ReadItemText(dialog, DestinationEdit);
+    // A rejected entry is ignored silently; the user corrects it or cancels.
+    if (HasDestinationForm(DestDir) && EnsureFolder(DestDir)) ::EndDialog(dialog, 1);
+}
+
+constexpr TPageHandlers DestinationPage{StartPage, Accept, /*AskBeforeCancel=*/true, nullptr};
+
+}  // namespace
+
+INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    return GuardDialogProc(dialog, [&] { return HandlePageMessage(dialog, message, wParam, DestinationPage); });
+}
