@@ -1,10 +1,9 @@
-"""What the installation-stage tests read from a running stage: its dialog, its bar's colours,
-and the process held still while a stage is at work."""
-import os
-import signal
+"""What the installation-stage tests read from a running stage: its dialog and its bar's colours,
+and the reads at which a stage at work is held (harness.read_hold)."""
+from pathlib import Path
 
-from harness.paths import platform
-from steps import STAGE_CAPTION
+from harness.read_hold import holds_at_least, read_of
+from steps import ARCHIVE, MAIN_EXE, STAGE_CAPTION, Distribution
 
 
 def bar_colours(shot, frame_rect) -> dict:
@@ -19,38 +18,27 @@ def bar_colours(shot, frame_rect) -> dict:
     return counts
 
 
-class Frozen:
-    """The setup process (with all that runs below the loader's process) stopped with SIGSTOP: it
-    draws nothing and handles nothing, so the screen keeps what the stage last painted and posted
-    input waits in its queue. Continues on exit."""
-
-    def __init__(self, proc):
-        self.proc = proc
-
-    def __enter__(self):
-        self.pids = self.proc.unix_pids()  # the program's own process, whichever bitness
-        for pid in self.pids:
-            os.kill(pid, signal.SIGSTOP)
-        return self
-
-    def __exit__(self, *exc):
-        for pid in self.pids:
-            try:
-                os.kill(pid, signal.SIGCONT)
-            except ProcessLookupError:
-                pass
+def in_assembly(dist: Distribution, nth: int = 2):
+    """The assembly stage at its NTH read of volume 1. Each read fetches one block, which is then
+    appended, drawn (the first block always is) and followed by a look at the queue: at the
+    second read the bar is on the screen and the stage has most of its work before it."""
+    return read_of(dist.volume(1).name, nth=nth)
 
 
-def freeze_when_written(watch, proc, name: str, at_least: int) -> Frozen:
-    """Stops the process at the first file-system notification after which the file NAME of the
-    watched folder holds AT_LEAST bytes: the stage writing it is then still at work (it writes
-    more after that), and stays where it is until the caller continues it."""
-    watch.wait_size(name, at_least, alive=lambda: proc.poll() is None)
-    frozen = Frozen(proc).__enter__()
-    if platform().bits == 32 and len(frozen.pids) < 2:
-        frozen.__exit__()
-        raise AssertionError("the 32-bit program's own process was not found: nothing was stopped")
-    return frozen
+def in_assembly_once(dist: Distribution, dest_unix: Path, archive_bytes: int):
+    """The assembly stage at a read of any volume, the first once the archive in DEST_UNIX holds
+    ARCHIVE_BYTES bytes."""
+    volumes = {dist.volume(n).name.lower() for n in range(1, len(dist.volumes) + 1)}
+    archive = holds_at_least(dest_unix / ARCHIVE, archive_bytes)
+    folder = dist.unix.resolve()
+    return lambda read: read.path.parent == folder and read.path.name.lower() in volumes and archive()
+
+
+def in_extraction(dest_unix: Path, main_exe_bytes: int = 1):
+    """The extraction stage at a read of the archive in DEST_UNIX, the first once the main
+    executable holds MAIN_EXE_BYTES bytes (the bar is drawn, and the queue looked at, after each
+    written block that changes its figure)."""
+    return read_of(ARCHIVE, once=holds_at_least(dest_unix / MAIN_EXE, main_exe_bytes))
 
 
 def stage_dialog(driver) -> dict:

@@ -171,6 +171,7 @@ def test_second_installation_overwrites_its_values_and_keeps_others(env_driver, 
 def test_registry_failure_ends_with_the_error_report(fresh_env, transcript, dist, broken_key):
     make_self_link(fresh_env.prefix, broken_key)
     driver = fresh_env.driver(transcript)
+    mark = driver.watch()
     proc = install(fresh_env, driver, dist, "C:\\GW1")
     box = driver.wait_message_box("Application Error", timeout=60)
     driver.screenshot("registry-error")
@@ -184,4 +185,4 @@ def test_registry_failure_ends_with_the_error_report(fresh_env, transcript, dist
     assert not fresh_env.to_unix("C:\\GW1\\Glyphwork.Exe").exists()
     assert link_files(fresh_env, programs_folder(driver)) == []
     assert driver.reg_list("HKLM", "Glyphwork") is None
-    assert not driver.find_windows(caption="Glyphwork")
+    assert driver.created_after(mark, box.hwnd, "#32770") == [], "no question after the report"

@@ -66,6 +66,7 @@ def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driv
     helps = help_dir(wine_env)
     help_before = sorted(p.name for p in helps.iterdir()) if helps else []
     dest = "C:\\CHECKS\\CATALOG-" + slug.upper()
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, dest)
     box = driver.wait_message_box(caption="Application Error", timeout=60)
     driver.screenshot("application-error")
@@ -77,7 +78,7 @@ def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driv
     assert dest_files(wine_env, dest) == {}, "not even the archive was begun"
     helps = help_dir(wine_env)
     assert (sorted(p.name for p in helps.iterdir()) if helps else []) == help_before
-    assert not driver.find_windows(caption="Glyphwork"), "never the success question"
+    assert driver.created_after(mark, box.hwnd, "#32770") == [], "never the success question"
 
 
 # About 60 KB of product in an archive of one disk.

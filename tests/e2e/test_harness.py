@@ -53,9 +53,8 @@ def test_focus_and_tab(wine_env, driver):
     assert info["active"]["hwnd"] == dialog["hwnd"]
     assert info["foreground"]["hwnd"] == dialog["hwnd"]
     driver.key(dialog["hwnd"], "tab")  # tab order follows the template: edit -> static (no stop) -> OK
-    deadline = time.monotonic() + 5
-    while driver.focus(dialog["hwnd"])["focus"]["id"] == EDIT_ID and time.monotonic() < deadline:
-        time.sleep(0.05)
+    # Posted: handled a moment later, when the focus leaves the edit.
+    driver.wait_until(lambda: driver.focus(dialog["hwnd"])["focus"]["id"] != EDIT_ID, timeout=30)
     assert driver.focus(dialog["hwnd"])["focus"]["id"] == IDOK
     driver.command(dialog["hwnd"], QUIT_ID)
     assert driver.wait_exit(proc) == 30

@@ -175,6 +175,7 @@ def test_rejected_entry_keeps_the_page(wine_env, driver, clean_maker_key, scratc
         (wine_env.to_unix("C:\\" + name) / "README.TXT").write_bytes(b"not a folder\r\n")
     before = top_level_entries(wine_env)
 
+    mark = driver.watch()
     proc, page = start_setup(wine_env, driver)
     accept_destination(driver, page, entry)
     # Cancel is pressed after OK; its question can only come from a page that is still open,
@@ -184,7 +185,8 @@ def test_rejected_entry_keeps_the_page(wine_env, driver, clean_maker_key, scratc
     assert question.text == CANCEL_PROMPT
     assert driver.window(page["hwnd"])["visible"]
     assert driver.text(page["hwnd"], DESTINATION_EDIT) == entry
-    assert not driver.find_windows(caption=LICENSE_CAPTION)
+    driver.sync_events()
+    assert not driver.events(mark, event="create", caption=LICENSE_CAPTION), "the licence page never came"
     assert top_level_entries(wine_env) == before
     leave_by_cancel(driver, page, proc)
 

@@ -10,8 +10,8 @@ import subprocess
 import pytest
 
 from harness import IDCANCEL, IDOK, IDRETRY, IDYES, find_win_program
-from harness.growth import FolderWatch
-from stages_support import freeze_when_written, stage_dialog
+from harness.read_hold import ReadHold
+from stages_support import in_extraction, stage_dialog
 from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, dest_files, end_test_program, expect_abort,
                    finish_installation, help_dir, pack, product_bytes, start_test_program, start_to_stages)
 
@@ -39,15 +39,16 @@ def help_files(env):
     return {p.name: p.read_bytes() for p in help_dir(env).iterdir() if p.is_file()}
 
 
-def error_report(driver, proc):
-    """Answers the error report; returns its lines after the first. The program ends with 1."""
+def error_report(driver, proc, mark):
+    """Answers the error report; returns its lines after the first. The program ends with 1, and
+    makes no window after the report (from the event log since MARK, taken before the start)."""
     box = driver.wait_message_box(caption="Application Error", timeout=120)
     driver.screenshot("application-error")
     first, *rest = box.text.split("\n")
     assert re.fullmatch(r"Exception EInOutError in module Setup\.exe at [0-9A-F]{8}\.", first)
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
-    assert not driver.find_windows(caption="Glyphwork"), "never the success question"
+    assert driver.created_after(mark, box.hwnd, "#32770") == [], "never the success question"
     return rest
 
 
@@ -89,8 +90,9 @@ def test_a_file_that_cannot_be_written_in_the_split_takes_everything_back(wine_e
     help_before = help_files(wine_env)
     entry_before = driver.reg_list("HKLM", ENTRY_KEY)
     try:
+        mark = driver.watch()
         proc = start_to_stages(wine_env, driver, dist, dest)
-        lines = error_report(driver, proc)
+        lines = error_report(driver, proc, mark)
         assert lines == ["File access denied.", dest + "\\EMPTY.DAT", *more_lines], lines
         # Everything as before: earlier bytes back, the run's new files (FONTS.LIB, Notes.dtp) and
         # the kept copies gone, the help folder as it was, no entry written.
@@ -113,12 +115,13 @@ def test_cancel_during_the_decode_puts_the_earlier_installation_back(wine_env, d
     dest = "C:\\ROLLBACK\\CANCEL"
     before, _ = earlier_installation(wine_env, dest, ["UnInstal.Exe", "GLYPHS.DAT"])
     (help_dir(wine_env) / "GLYPH.HLP").unlink()
-    with FolderWatch(wine_env.to_unix(dest)) as watch:
+    with ReadHold(wine_env.to_unix(dest)) as reads:
+        # Held in a read of the archive once a million bytes are decoded: the earlier main
+        # executable is far smaller, and the decode has most of its work before it.
+        hold = reads.hold_at(in_extraction(wine_env.to_unix(dest), 1000000), "the decode past a million bytes")
         proc = start_to_stages(wine_env, driver, dist, dest)
-        # A million bytes of the decoded stream: the earlier main executable is far smaller, and
-        # the decode has most of its work before it.
-        with freeze_when_written(watch, proc, MAIN_EXE, 1000000):
-            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the process stands still
+        with hold.wait(alive=proc):
+            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the program stands in its read
     driver.answer_message_box(caption=CANCEL_CAPTION, button=IDYES, timeout=30)
     assert expect_abort(driver, proc) == 0
     assert dest_files(wine_env, dest) == before
@@ -145,8 +148,9 @@ def test_a_full_drive_puts_the_earlier_installation_back(wine_env, driver, small
     before = {MAIN_EXE: b"earlier " + product_bytes(4000, 5), "UnInstal.Exe": b"earlier uninstaller"}
     for name, data in before.items():
         (folder / name).write_bytes(data)
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, "E:\\DEST")
-    assert error_report(driver, proc) == ["Disk full.", "E:\\DEST\\" + named]
+    assert error_report(driver, proc, mark) == ["Disk full.", "E:\\DEST\\" + named]
     assert {p.name: p.read_bytes() for p in folder.iterdir()} == before
 
 
@@ -166,17 +170,19 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
                                                             "README": b"new readme"}, disk_size=120000)
     # Path too long: the archive's path passes 260 characters.
     dest = long_destination(wine_env, 250)
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, dest)
-    assert error_report(driver, proc) == [f"The path {dest}\\Glyphwor._TB is too long. Choose a shorter destination "
-                                          f"folder and run Setup again."]
+    assert error_report(driver, proc, mark) == [f"The path {dest}\\Glyphwor._TB is too long. Choose a shorter "
+                                                f"destination folder and run Setup again."]
     assert dest_files(wine_env, dest) == {}
 
     # Invalid name: a wildcard in the folder (the page judges such an entry by its folder part).
     dest = "C:\\ROLLBACK\\WORDS*"
     wine_env.to_unix("C:\\ROLLBACK").mkdir(parents=True, exist_ok=True)
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, dest)
-    assert error_report(driver, proc) == [f"{dest}\\Glyphwor._TB is not a valid name for a file. Choose another "
-                                          f"destination folder and run Setup again."]
+    assert error_report(driver, proc, mark) == [f"{dest}\\Glyphwor._TB is not a valid name for a file. Choose another "
+                                                f"destination folder and run Setup again."]
 
     # In use: a program of the product that runs from the destination folder.
     dest = "C:\\ROLLBACK\\WORDS-IN-USE"
@@ -187,9 +193,10 @@ def test_everyday_failures_are_said_in_words(wine_env, driver):
     window = start_test_program(wine_env, driver, dest + "\\TOOL.EXE")
     try:
         before = dest_files(wine_env, dest)
+        mark = driver.watch()
         proc = start_to_stages(wine_env, driver, dist, dest)
-        assert error_report(driver, proc) == [f"{dest}\\TOOL.EXE is in use by another program. Close it and run "
-                                              f"Setup again."]
+        assert error_report(driver, proc, mark) == [f"{dest}\\TOOL.EXE is in use by another program. Close it and run "
+                                                    f"Setup again."]
         assert dest_files(wine_env, dest) == before
     finally:
         end_test_program(driver, window)
@@ -248,10 +255,11 @@ def test_a_failure_after_the_shortcut_puts_the_earlier_shortcut_and_entry_back(f
     dest = "C:\\ROLLBACK\\LATE"
     (env.to_unix(dest) / "INSTALL.REC").mkdir(parents=True)
 
+    mark = driver.watch()
     proc = start_to_stages(env, driver, dist, dest)
     group = driver.wait_window(caption="Program Group", class_="#32770", timeout=120)
     driver.click(group["hwnd"], IDOK)
-    assert error_report(driver, proc) == ["File access denied.", dest + "\\INSTALL.REC"]
+    assert error_report(driver, proc, mark) == ["File access denied.", dest + "\\INSTALL.REC"]
     assert (programs / "Glyphwork.LNK").read_bytes() == b"an earlier shortcut"
     assert driver.reg_list("HKLM", ENTRY_KEY) == entry_before
     assert dest_files(env, dest) == {}

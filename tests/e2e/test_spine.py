@@ -120,12 +120,14 @@ def test_missing_later_template_aborts_and_removes_what_the_run_wrote(wine_env, 
 def test_without_license_template_the_assembly_stage_follows(wine_env, driver):
     setup = pack_distribution(wine_env, "C:\\spine\\dist-nolicense", "Setup-NoLICENSE.exe")
     (wine_env.to_unix("C:\\spine\\dist-nolicense") / "Glyphwor.002").unlink()
+    mark = driver.watch()
     proc, page = start_setup(wine_env, driver, setup)
     accept_destination(driver, page, "C:\\SPINE\\DEST-NOLICENSE")
     # The next dialog is the assembly stage, asking for the missing second disk.
     prompt = disk_question(driver)
     assert prompt.owner_caption == "Please Stand By..."
-    assert driver.find_windows(caption=LICENSE_CAPTION) == []
+    driver.sync_events()
+    assert driver.events(mark, event="create", caption=LICENSE_CAPTION) == []
     driver.click(prompt.hwnd, IDCANCEL)
     assert expect_abort_over_backdrop(driver, proc) == 0
     assert not (wine_env.to_unix("C:\\SPINE\\DEST-NOLICENSE") / "Glyphwor._TB").exists()

@@ -1,19 +1,20 @@
 """Edge cases of the two installation stages under Wine: the three- and six-disk builds, the disk
 question answered in every way, keys and messages that reach a running stage, and volumes whose
-sizes do not fit the built-in total. A running stage is caught by the size its file has reached
-(file-system notifications), and what appeared on screen is read from the driver's event log."""
+sizes do not fit the built-in total. A running stage is held inside a read of the file it works
+from (harness.read_hold), and what appeared on screen is read from the driver's event log."""
 import random
 
 import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
-from harness.growth import FolderWatch
+from harness.read_hold import ReadHold, read_of
 from catalogue_trailer import graft_trailer, strip_checksums
-from stages_support import freeze_when_written, stage_dialog
-from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, assert_installed, dest_files, disk_question, expect_abort,
+from stages_support import in_assembly, in_extraction, stage_dialog
+from steps import (ARCHIVE, CANCEL_CAPTION, assert_installed, dest_files, disk_question, expect_abort,
                    finish_installation, install, pack, product_bytes, start_to_stages)
 
-# Large enough that a stage caught at its first block has most of its work before it.
+
+# Large enough that a stage held at its second block has most of its work before it.
 MEDIUM_PRODUCT = {"MAIN.EXE": 260000, "UnInstal.Exe": 9000, "FONTS.LIB": 180000, "GLYPH.HLP": 30000}
 WM_QUIT = 0x12
 
@@ -40,14 +41,6 @@ def answer_box(driver, hwnd, button):
     driver.wait_gone(hwnd)
 
 
-def message_boxes_made(driver, mark):
-    """The message boxes the setup made since MARK, from the event log. Under Wine the creation of
-    a dialog is reported before its caption is set: the pages and stages still carry their
-    template's title then, a message box none."""
-    driver.sync_events()
-    return [e for e in driver.events(mark, event="create", class_="#32770") if e["caption"] == ""]
-
-
 # Disk counts built in ---------------------------------------------------------------------------
 
 def test_three_disk_build_asks_for_disks_2_and_3(wine_env, driver):
@@ -71,15 +64,16 @@ def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, drive
     graft_trailer(dist.unix / "Setup.exe", variant, variant)  # six disks built in, four packed
     dest = "C:\\EDGES\\SIX"
     mark = driver.watch()
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
+    with ReadHold(made_dest(wine_env, dest)) as reads:
+        # Held at the extraction's first read of the archive: complete, and not yet deleted.
+        hold = reads.hold_at(read_of(ARCHIVE), "the extraction's first read of the archive")
         proc = start_to_stages(wine_env, driver, dist, dest)
-        # The extraction has begun: the archive is complete and not yet deleted.
-        with freeze_when_written(watch, proc, MAIN_EXE, 1):
-            archive = (wine_env.to_unix(dest) / ARCHIVE).read_bytes()
+        with hold.wait(alive=proc):
+            archive = (wine_env.to_unix(dest) / ARCHIVE).read_bytes()  # the test's own reads pass
     assert archive == b"".join(dist.volume(n).read_bytes() for n in range(1, 5))
     finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
-    assert len(message_boxes_made(driver, mark)) == 1, "only the completion question, no disk question"
+    assert len(driver.message_boxes_since(mark)) == 1, "only the completion question, no disk question"
 
 
 # The disk question ------------------------------------------------------------------------------
@@ -106,9 +100,10 @@ def medium_dist(wine_env):
 def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, driver, medium_dist):
     dest = "C:\\EDGES\\ESCAPE"
     mark = driver.watch()
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
+    with ReadHold(medium_dist.unix) as reads:
+        hold = reads.hold_at(in_assembly(medium_dist), "the assembly's second block")
         proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with freeze_when_written(watch, proc, ARCHIVE, 1):
+        with hold.wait(alive=proc):
             stage = stage_dialog(driver)["hwnd"]
             driver.key(stage, "escape")   # handled first: the work's own pump has no dialog keys
             driver.close_box(stage)       # then the close box: the question
@@ -116,15 +111,16 @@ def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, d
     finish_installation(driver, proc)
     assert_installed(wine_env, medium_dist, dest)
     # The close box's question and the completion question; Escape asked nothing.
-    assert len(message_boxes_made(driver, mark)) == 2
+    assert len(driver.message_boxes_since(mark)) == 2
 
 
 def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, medium_dist):
     dest = "C:\\EDGES\\TWICE"
     mark = driver.watch()
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
+    with ReadHold(medium_dist.unix) as reads:
+        hold = reads.hold_at(in_assembly(medium_dist), "the assembly's second block")
         proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with freeze_when_written(watch, proc, ARCHIVE, 1):
+        with hold.wait(alive=proc):
             stage = stage_dialog(driver)["hwnd"]
             driver.click(stage, IDCANCEL)
     first = driver.wait_event(mark, "create", "#32770", CANCEL_CAPTION, timeout=60)
@@ -145,9 +141,12 @@ def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, m
 @pytest.mark.parametrize("stage", ["assembly", "decode"])
 def test_wm_quit_during_a_stage_is_consumed(wine_env, driver, medium_dist, stage):
     dest = f"C:\\EDGES\\QUIT-{stage.upper()}"
-    with FolderWatch(made_dest(wine_env, dest)) as watch:
+    folder = made_dest(wine_env, dest)
+    with ReadHold(medium_dist.unix, folder) as reads:
+        # The assembly at its second block, or the decode once its first block is written.
+        hold = reads.hold_at(in_assembly(medium_dist) if stage == "assembly" else in_extraction(folder), stage)
         proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with freeze_when_written(watch, proc, ARCHIVE if stage == "assembly" else MAIN_EXE, 1):
+        with hold.wait(alive=proc):
             driver.post(stage_dialog(driver)["hwnd"], WM_QUIT)
     # Left in the queue, it would end the next page's modal loop at once.
     finish_installation(driver, proc)

@@ -5,9 +5,9 @@ import re
 import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES
-from harness.growth import FolderWatch
+from harness.read_hold import ReadHold
 from catalogue_trailer import corrupt_decoded_checksum, rename_entry, strip_checksums
-from stages_support import bar_colours, freeze_when_written, stage_dialog
+from stages_support import bar_colours, in_assembly, in_assembly_once, in_extraction, stage_dialog
 from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, dest_files,
                    disk_question, expect_abort, finish_after_stages, finish_installation, help_dir, pack,
                    start_to_stages)
@@ -129,25 +129,28 @@ CANCEL_CASES = [
 
 
 def empty_dest(env, dest: str):
-    """The destination folder, made beforehand (the page takes an existing folder) so that its
-    files can be watched from the start."""
+    """The destination folder, made beforehand (the page takes an existing folder) so that the
+    reads of its files can be held from the start."""
     folder = env.to_unix(dest)
     folder.mkdir(parents=True, exist_ok=True)
     return folder
 
 
-# The file each stage writes: the assembly the archive, the extraction the main executable.
-STAGE_FILE = {"assembly": ARCHIVE, "decode": MAIN_EXE}
+def stage_hold(dist, folder, stage):
+    """Where a stage is held with most of its work before it: the assembly at its second block
+    read, the decode at its first read of the archive after a block was written."""
+    return in_assembly(dist) if stage == "assembly" else in_extraction(folder)
 
 
 @pytest.mark.parametrize("stage, answer, outcome", CANCEL_CASES)
 def test_cancel_during_a_stage(wine_env, driver, help_folder, large_dist, stage, answer, outcome):
     dest = f"C:\\STAGES\\CANCEL-{stage.upper()}-{answer}"
-    with FolderWatch(empty_dest(wine_env, dest)) as watch:
+    folder = empty_dest(wine_env, dest)
+    with ReadHold(large_dist.unix, folder) as reads:
+        hold = reads.hold_at(stage_hold(large_dist, folder, stage), f"the {stage} under way")
         proc = start_to_stages(wine_env, driver, large_dist, dest)
-        # Caught at its first written block, the stage has most of its work before it.
-        with freeze_when_written(watch, proc, STAGE_FILE[stage], 1):
-            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the process stands still
+        with hold.wait(alive=proc):
+            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the program stands in its read
     box = driver.answer_message_box(caption=CANCEL_CAPTION, button=answer, timeout=30)
     assert box.owner == 0
     if outcome == "aborted":
@@ -178,13 +181,18 @@ def test_screenshots_of_both_stages_show_the_bar(wine_env, driver, help_folder, 
     dest = "C:\\STAGES\\SCREENSHOTS"
     archive = sum(large_dist.volume(n).stat().st_size for n in range(1, len(large_dist.volumes) + 1))
     decoded = len(large_dist.main_exe) + sum(len(d) for d in large_dist.entries().values())
-    with FolderWatch(empty_dest(wine_env, dest)) as watch:
+    folder = empty_dest(wine_env, dest)
+    with ReadHold(large_dist.unix, folder) as reads:
+        # Held at the first read after two fifths of each stage's file were written: the bar was
+        # last drawn (and shown, the queue looked at) after a block that moved its figure past 0,
+        # so both parts of the bar and the figure show.
+        in_copy = reads.hold_at(in_assembly_once(large_dist, folder, archive * 2 // 5), "two fifths copied")
+        in_decode = reads.hold_at(in_extraction(folder, decoded * 2 // 5), "two fifths decoded")
         proc = start_to_stages(wine_env, driver, large_dist, dest)
-        # Two fifths of each stage's file written: both parts of the bar and the figure show.
-        with freeze_when_written(watch, proc, ARCHIVE, archive * 2 // 5):
+        with in_copy.wait(alive=proc):
             assembly, _, _, counts = bar_on_screen(driver, "assembly")
         assert counts["red"] and counts["white"] and counts["text"], counts
-        with freeze_when_written(watch, proc, MAIN_EXE, decoded * 2 // 5):
+        with in_decode.wait(alive=proc):
             extraction, _, _, counts = bar_on_screen(driver, "extraction")
         assert counts["red"] and counts["white"] and counts["text"], counts
     assert extraction["hwnd"] != assembly["hwnd"]
@@ -265,10 +273,11 @@ def test_a_nearly_full_drive_ends_with_the_error_report(wine_env, driver, small_
     # Zeros pack into a few kilobytes, so the archive fits and the decoded 400 KB do not.
     dist = pack(wine_env, "C:\\stages\\full-drive", contents={"MAIN.EXE": bytes(400000), "UnInstal.Exe": bytes(20000)},
                 variant="Setup-Disks1.exe")
+    mark = driver.watch()
     proc = start_to_stages(wine_env, driver, dist, "E:\\DEST")
     box = driver.wait_message_box(caption="Application Error", timeout=60)
     driver.screenshot("disk-full")
     assert box.text.split("\n")[1] == "Disk full."
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
-    assert not driver.find_windows(caption="Glyphwork"), "never the success question"
+    assert driver.created_after(mark, box.hwnd, "#32770") == [], "never the success question"

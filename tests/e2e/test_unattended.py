@@ -10,9 +10,9 @@ import zlib
 import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
-from harness.growth import FolderWatch
-from stages_support import freeze_when_written, stage_dialog
-from steps import (ARCHIVE, CANCEL_CAPTION, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, MAIN_CAPTION, MAIN_EXE,
+from harness.read_hold import ReadHold
+from stages_support import in_assembly, in_extraction, stage_dialog
+from steps import (CANCEL_CAPTION, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, MAIN_CAPTION, MAIN_EXE,
                    NAME_EDIT, SETUP_BOX, SHELL_FOLDERS_KEY, accept_licence, dest_files, end_test_program, expect_abort,
                    help_dir, pack, start_test_program)
 
@@ -284,11 +284,15 @@ def test_a_damaged_volume_is_exit_code_4_after_its_error_message(wine_env, drive
     assert dest_files(wine_env, written) == {}
 
 
-# The file each stage writes, and an earlier installation's files that the stage's cancel must
-# leave as they were (the extraction's main executable must start empty to be caught by its size).
+# Where each stage is held (the assembly at its second block read, the extraction at a read of
+# the archive once a block is written), and an earlier installation's files that the stage's
+# cancel must leave as they were (the extraction's main executable must start empty to be held
+# after its first block).
 CANCEL_STAGES = {
-    "assembly": (ARCHIVE, {MAIN_EXE: b"an earlier installation's program", "GLYPHS.DAT": b"earlier glyphs"}),
-    "extraction": (MAIN_EXE, {"GLYPHS.DAT": b"earlier glyphs", "README": b"the user's notes"}),
+    "assembly": (lambda dist, folder: in_assembly(dist),
+                 {MAIN_EXE: b"an earlier installation's program", "GLYPHS.DAT": b"earlier glyphs"}),
+    "extraction": (lambda dist, folder: in_extraction(folder),
+                   {"GLYPHS.DAT": b"earlier glyphs", "README": b"the user's notes"}),
 }
 
 
@@ -298,14 +302,15 @@ def test_cancel_during_a_silent_stage_is_exit_code_5_without_a_question(wine_env
     written = f"C:\\UNATTENDED\\CANCELLED-{stage.upper()}"
     folder = fresh_parent(wine_env, written)
     folder.mkdir()
-    caught, earlier = CANCEL_STAGES[stage]
+    where, earlier = CANCEL_STAGES[stage]
     for name, data in earlier.items():
         (folder / name).write_bytes(data)
     log = f"C:\\unattended\\cancel-{stage}.log"
-    with FolderWatch(folder) as watch:
+    with ReadHold(dist.unix, folder) as reads:
+        # Held early, the stage has most of its work before it.
+        hold = reads.hold_at(where(dist, folder), f"the {stage} under way")
         proc, mark = run_setup(wine_env, driver, dist.setup, "/SILENT", f"/DIR={written}", f"/LOG={log}")
-        # Caught at its file's first block, the stage has most of its work before it.
-        with freeze_when_written(watch, proc, caught, 1):
+        with hold.wait(alive=proc):
             driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)
     # The abort notice is shown (no /SUPPRESSMSGBOXES), after the installation was taken back.
     assert expect_abort(driver, proc) == 5

@@ -305,6 +305,25 @@ class GuiDriver:
                 and (_matches(caption, e["caption"]) or _matches(caption, e["caption_now"]))
                 and (pid is None or e["pid"] == pid)]
 
+    def message_boxes_since(self, since: int) -> list:
+        """The message boxes created from mark SINCE on, their handles in order, once every event
+        so far is in. Wine reports a dialog's creation before its caption is set: a message box's
+        is empty then, while pages and stage dialogs carry their template's title."""
+        self.sync_events()
+        return [e["hwnd"] for e in self.events(since, event="create", class_="#32770") if e["caption"] == ""]
+
+    def created_after(self, since: int, hwnd: int, class_=None) -> list:
+        """The creation events of the top-level windows (of CLASS_, when given) made after HWND
+        (its last creation from mark SINCE on) by any process, once every event so far is in.
+        HWND is recorded even when it was gone before the event was handled; such a window has
+        no class then (a question that waits for its answer is still there, and has one)."""
+        self.sync_events()
+        made = self.events(since, event="create")
+        at = [i for i, e in enumerate(made) if e["hwnd"] == hwnd]
+        if not at:
+            raise AssertionError(f"the creation of window {hwnd} was not recorded since mark {since}")
+        return [e for e in made[at[-1] + 1:] if _matches(class_, e["class"])]
+
     def wait_event(self, since: int, event: str = "create", class_: str = "", caption: str = "",
                    timeout: float = 30.0) -> dict:
         """The first event from mark SINCE on of that kind, class and caption (exact; empty: any),
