@@ -170,9 +170,10 @@ def pack(env, folder: str, sizes: dict = None, disk_size: int = 40000, variant: 
 
 # The pages -------------------------------------------------------------------------------------
 
-def start_setup(env, driver, program: str = "Setup.exe", timeout: float = 30):
+def start_setup(env, driver, program: str = "Setup.exe", timeout: float = 60):
     """Starts a setup program (a build output's name, or a C:\\ path in the prefix); returns the
-    process and the destination page's window record."""
+    process and the destination page's window record. The wait ends when the page is there; its
+    limit allows for a start on a loaded machine (the 32-bit route runs under emulation)."""
     exe = program if program[1:2] == ":" else find_win_program(program)
     proc = env.run(exe)
     page = driver.wait_window(caption=MAIN_CAPTION, class_="#32770", timeout=timeout)
@@ -185,7 +186,7 @@ def accept_destination(driver, page, folder: str):
     driver.click(page["hwnd"], IDOK)
 
 
-def accept_licence(driver, timeout: float = 30):
+def accept_licence(driver, timeout: float = 60):
     """I Agree on the licence page."""
     driver.click(driver.wait_window(caption=LICENSE_CAPTION, timeout=timeout)["hwnd"], IDOK)
 

@@ -42,11 +42,14 @@ def test_without_main_template_no_dialog_and_exit_code_0(wine_env, driver):
     mark = driver.watch()
     proc = wine_env.run(place_setup(wine_env, "C:\\spine\\nomain", "Setup-NoMAIN.exe"))
     assert driver.wait_exit(proc) == 0
-    # Every window the program made, from the driver's event log: the backdrop, no dialog.
+    # Every window the program made, from the driver's event log: the backdrop (with which Wine
+    # makes the thread's IME window), no dialog. The program ends at once, so a window can be gone
+    # before the driver reads its class, which is then empty: the count says what a lost class
+    # cannot, that there was no third window.
     driver.sync_events()
     made = driver.events(mark, event="create")
-    assert [e["class"] for e in made if e["class"] == "TBSetUp"] == ["TBSetUp"], made
-    assert [e for e in made if e["class"] in ("#32770", "")] == []
+    assert len(made) == 2, made
+    assert sorted(e["class"] for e in made if e["class"]) in (["IME", "TBSetUp"], ["IME"], ["TBSetUp"], []), made
 
 
 CANCEL_GESTURES = {
