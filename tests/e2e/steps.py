@@ -21,6 +21,7 @@ DESTINATION_EDIT = 104   # the destination page's folder box
 NAME_EDIT = 102          # the group page's shortcut-name box
 SETUP_BOX = "Glyphwork"  # caption of the setup's own message boxes
 CANCEL_CAPTION = "Exit Glyphwork"
+BOX_CAPTIONS = (SETUP_BOX, CANCEL_CAPTION)  # every message box of the setup program
 CANCEL_PROMPT = "Do you really want to terminate the Setup program?"
 ABORT_MESSAGE = "The Installation process has been terminated."
 WRONG_DISK = "This is not the appropriate disk.\r\nPlease insert the correct disk and Press Enter"

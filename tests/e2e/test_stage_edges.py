@@ -10,7 +10,7 @@ from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
 from harness.read_hold import ReadHold, read_of
 from catalogue_trailer import graft_trailer, strip_checksums
 from stages_support import in_assembly, in_extraction, stage_dialog
-from steps import (ARCHIVE, CANCEL_CAPTION, assert_installed, dest_files, disk_question, expect_abort,
+from steps import (ARCHIVE, CANCEL_CAPTION, BOX_CAPTIONS, assert_installed, dest_files, disk_question, expect_abort,
                    finish_installation, install, pack, product_bytes, start_to_stages)
 
 
@@ -73,7 +73,7 @@ def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, drive
     assert archive == b"".join(dist.volume(n).read_bytes() for n in range(1, 5))
     finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
-    assert len(driver.message_boxes_since(mark)) == 1, "only the completion question, no disk question"
+    assert len(driver.message_boxes_since(mark, BOX_CAPTIONS)) == 1, "only the completion question, no disk question"
 
 
 # The disk question ------------------------------------------------------------------------------
@@ -111,7 +111,7 @@ def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, d
     finish_installation(driver, proc)
     assert_installed(wine_env, medium_dist, dest)
     # The close box's question and the completion question; Escape asked nothing.
-    assert len(driver.message_boxes_since(mark)) == 2
+    assert len(driver.message_boxes_since(mark, BOX_CAPTIONS)) == 2
 
 
 def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, medium_dist):

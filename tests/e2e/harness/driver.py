@@ -54,6 +54,7 @@ class GuiDriver:
         exe = exe or find_win_program("guidrv.exe")
         self._proc = env.run(exe, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self._baseline = None
+        self._watching = False
         self.request("ping")
 
     # Protocol
@@ -287,6 +288,7 @@ class GuiDriver:
     def watch(self) -> int:
         """Starts recording window events (once per driver); returns the number of the next event,
         a mark to read or wait from."""
+        self._watching = True
         return self.request("watch.start")["next"]
 
     def sync_events(self) -> int:
@@ -305,12 +307,14 @@ class GuiDriver:
                 and (_matches(caption, e["caption"]) or _matches(caption, e["caption_now"]))
                 and (pid is None or e["pid"] == pid)]
 
-    def message_boxes_since(self, since: int) -> list:
+    def message_boxes_since(self, since: int, box_captions=()) -> list:
         """The message boxes created from mark SINCE on, their handles in order, once every event
         so far is in. Wine reports a dialog's creation before its caption is set: a message box's
-        is empty then, while pages and stage dialogs carry their template's title."""
+        is recorded empty then (a program's own dialogs carry their template's title), or as one
+        of BOX_CAPTIONS when its creation was handled after the box had set its caption."""
         self.sync_events()
-        return [e["hwnd"] for e in self.events(since, event="create", class_="#32770") if e["caption"] == ""]
+        return [e["hwnd"] for e in self.events(since, event="create", class_="#32770")
+                if e["caption"] == "" or e["caption"] in box_captions]
 
     def created_after(self, since: int, hwnd: int, class_=None) -> list:
         """The creation events of the top-level windows (of CLASS_, when given) made after HWND
@@ -341,6 +345,10 @@ class GuiDriver:
     def wait_message_box(self, caption=None, timeout: float = 10.0, owner=None) -> MessageBox:
         """A visible #32770 box with CAPTION: its text (joined static texts) and buttons."""
         w = self.wait_window(caption=caption, class_=MESSAGE_BOX_CLASS, owner=owner, timeout=timeout)
+        if self._watching:
+            # Its creation is recorded now, while it is there: answered first, it could be gone
+            # before the event thread reads its class, and then would not count as a box.
+            self.sync_events()
         controls = self.controls(w["hwnd"])
         statics = [c["text"] for c in controls if c["class"].lower() == "static" and c["text"]]
         buttons = {c["id"]: c["text"] for c in controls if c["class"].lower() == "button"}
