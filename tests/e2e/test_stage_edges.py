@@ -2,6 +2,7 @@
 question answered in every way, keys and messages that reach a running stage, and volumes whose
 sizes do not fit the built-in total. A running stage is held inside a read of the file it works
 from (harness.read_hold), and what appeared on screen is read from the driver's event log."""
+import contextlib
 import random
 
 import pytest
@@ -97,16 +98,24 @@ def medium_dist(wine_env):
     return pack_onto(wine_env, "C:\\edges\\medium", 2)
 
 
+@contextlib.contextmanager
+def started_and_held(env, driver, dist, dest, where, what, *folders):
+    """Starts the setup into DEST through the pages and holds it at the read WHERE picks (in DIST's
+    folder and FOLDERS); yields the process and the stage dialog's handle, and lets it go on exit."""
+    with ReadHold(dist.unix, *folders) as reads:
+        hold = reads.hold_at(where, what)
+        proc = start_to_stages(env, driver, dist, dest)
+        with hold.wait(alive=proc):
+            yield proc, stage_dialog(driver)["hwnd"]
+
+
 def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, driver, medium_dist):
     dest = "C:\\EDGES\\ESCAPE"
     mark = driver.watch()
-    with ReadHold(medium_dist.unix) as reads:
-        hold = reads.hold_at(in_assembly(medium_dist), "the assembly's second block")
-        proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with hold.wait(alive=proc):
-            stage = stage_dialog(driver)["hwnd"]
-            driver.key(stage, "escape")   # handled first: the work's own pump has no dialog keys
-            driver.close_box(stage)       # then the close box: the question
+    with started_and_held(wine_env, driver, medium_dist, dest, in_assembly(medium_dist),
+                          "the assembly's second block") as (proc, stage):
+        driver.key(stage, "escape")   # handled first: the work's own pump has no dialog keys
+        driver.close_box(stage)       # then the close box: the question
     driver.answer_message_box(caption=CANCEL_CAPTION, button=IDNO, timeout=60)
     finish_installation(driver, proc)
     assert_installed(wine_env, medium_dist, dest)
@@ -117,12 +126,9 @@ def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, d
 def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, medium_dist):
     dest = "C:\\EDGES\\TWICE"
     mark = driver.watch()
-    with ReadHold(medium_dist.unix) as reads:
-        hold = reads.hold_at(in_assembly(medium_dist), "the assembly's second block")
-        proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with hold.wait(alive=proc):
-            stage = stage_dialog(driver)["hwnd"]
-            driver.click(stage, IDCANCEL)
+    with started_and_held(wine_env, driver, medium_dist, dest, in_assembly(medium_dist),
+                          "the assembly's second block") as (proc, stage):
+        driver.click(stage, IDCANCEL)
     first = driver.wait_event(mark, "create", "#32770", CANCEL_CAPTION, timeout=60)
     driver.wait_window(caption=CANCEL_CAPTION)
     # The question has no owner: the stage dialog stays enabled and takes a second Cancel.
@@ -142,12 +148,10 @@ def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, m
 def test_wm_quit_during_a_stage_is_consumed(wine_env, driver, medium_dist, stage):
     dest = f"C:\\EDGES\\QUIT-{stage.upper()}"
     folder = made_dest(wine_env, dest)
-    with ReadHold(medium_dist.unix, folder) as reads:
-        # The assembly at its second block, or the decode once its first block is written.
-        hold = reads.hold_at(in_assembly(medium_dist) if stage == "assembly" else in_extraction(folder), stage)
-        proc = start_to_stages(wine_env, driver, medium_dist, dest)
-        with hold.wait(alive=proc):
-            driver.post(stage_dialog(driver)["hwnd"], WM_QUIT)
+    # The assembly at its second block, or the decode once its first block is written.
+    where = in_assembly(medium_dist) if stage == "assembly" else in_extraction(folder)
+    with started_and_held(wine_env, driver, medium_dist, dest, where, stage, folder) as (proc, dialog):
+        driver.post(dialog, WM_QUIT)
     # Left in the queue, it would end the next page's modal loop at once.
     finish_installation(driver, proc)
     assert_installed(wine_env, medium_dist, dest)
