@@ -8,12 +8,12 @@
 #include <map>
 #include <string>
 
-#include "rtl/install_running.h"
-#include "lzh/lzh_encoder.h"
 #include "lzh/lzh_block_unpack.h"
+#include "lzh/lzh_encoder.h"
 #include "lzh/lzh_unpack.h"
 #include "lzh_reference_unpack.h"
 #include "lzh_test_data.h"
+#include "rtl/install_running.h"
 
 namespace {
 
@@ -25,10 +25,10 @@ const std::vector<uint8_t>& Input(TKind Kind) {
     auto& data = cache[Kind];
     if (data.empty()) {
         const size_t size = Kind == Mixed ? 4 << 20 : 1 << 20;
-        data = Kind == Mixed ? MixedBytes(size, 1)
-             : Kind == Text ? TextBytes(size, 2)
-             : Kind == MachineCode ? MachineCodeBytes(size, 3)
-                                   : RandomBytes(size, 4);
+        data = Kind == Mixed         ? MixedBytes(size, 1)
+               : Kind == Text        ? TextBytes(size, 2)
+               : Kind == MachineCode ? MachineCodeBytes(size, 3)
+                                     : RandomBytes(size, 4);
     }
     return data;
 }

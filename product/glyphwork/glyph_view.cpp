@@ -13,9 +13,9 @@ constexpr int GlyphRows = (LastGlyph - FirstGlyph + 1) / GlyphColumns;
 
 UniqueFont MakeFont(const std::string& name, int pixelHeight) {
     // Negative height: the character height without internal leading, as point sizes mean it.
-    return UniqueFont(::CreateFontA(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                    ANTIALIASED_QUALITY, DEFAULT_PITCH, name.c_str()));
+    return UniqueFont(::CreateFontA(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
+                                    name.c_str()));
 }
 
 // The table's cell size and top-left corner inside Area.

@@ -43,15 +43,15 @@ void ShowStatus() {
 void CreateChildren(HWND window, HINSTANCE instance) {
     auto font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     FontList = ::CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
-                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 0,
-                                 0, window, reinterpret_cast<HMENU>(IDC_FONTLIST), instance, nullptr);
+                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 0, 0,
+                                 window, reinterpret_cast<HMENU>(IDC_FONTLIST), instance, nullptr);
     HWND label = ::CreateWindowExA(0, "STATIC", "Sample:", WS_CHILD | WS_VISIBLE, ListWidth + 8, 7, 50, 18, window,
                                    nullptr, instance, nullptr);
-    SampleBox = ::CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", DefaultSample,
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0, window,
-                                  reinterpret_cast<HMENU>(IDC_SAMPLE), instance, nullptr);
-    StatusLine = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_SUNKEN | SS_LEFTNOWORDWRAP, 0, 0, 0,
-                                   0, window, reinterpret_cast<HMENU>(IDC_STATUS), instance, nullptr);
+    SampleBox =
+        ::CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", DefaultSample, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+                          0, 0, 0, 0, window, reinterpret_cast<HMENU>(IDC_SAMPLE), instance, nullptr);
+    StatusLine = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_SUNKEN | SS_LEFTNOWORDWRAP, 0, 0, 0, 0,
+                                   window, reinterpret_cast<HMENU>(IDC_STATUS), instance, nullptr);
     for (HWND child : {FontList, label, SampleBox, StatusLine})
         ::SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
@@ -59,8 +59,8 @@ void CreateChildren(HWND window, HINSTANCE instance) {
         ::SendMessageA(FontList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     LRESULT first = LB_ERR;
     for (const char* preferred : PreferredFonts) {
-        first = ::SendMessageA(FontList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                               reinterpret_cast<LPARAM>(preferred));
+        first =
+            ::SendMessageA(FontList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(preferred));
         if (first != LB_ERR) break;
     }
     if (first == LB_ERR) first = 0;
@@ -186,6 +186,6 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 }
 
 HWND CreateMainWindow(HINSTANCE instance) {
-    return ::CreateWindowExA(0, MainWindowClass, MainWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                             CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance, nullptr);
+    return ::CreateWindowExA(0, MainWindowClass, MainWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                             CW_USEDEFAULT, 800, 600, nullptr, nullptr, instance, nullptr);
 }

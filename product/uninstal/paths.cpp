@@ -38,8 +38,8 @@ bool SamePath(const std::string& a, const std::string& b) {
 std::string ProgramsFolder() {
     // The same value the setup program reads: Shell Folders, "programs", of the current user.
     HKEY raw = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\microsoft\\windows\\currentversion\\explorer\\Shell Folders",
-                        0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\microsoft\\windows\\currentversion\\explorer\\Shell Folders", 0,
+                        KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
         return "";
     UniqueRegKey key(raw);
     char value[MAX_PATH * 2];

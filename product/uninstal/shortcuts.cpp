@@ -1,6 +1,7 @@
 #include "shortcuts.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 #include <shobjidl.h>
 

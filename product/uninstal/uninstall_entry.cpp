@@ -10,9 +10,9 @@ namespace {
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 constexpr const char* ProductKey = "Glyphwork";
 // Every value the setup program writes into the entry.
-constexpr const char* EntryValues[] = {"DisplayName",     "UnInstallString", "DisplayVersion",       "Publisher",
-                                       "DisplayIcon",     "InstallLocation", "EstimatedSize",        "QuietUninstallString",
-                                       "NoModify",        "NoRepair"};
+constexpr const char* EntryValues[] = {"DisplayName", "UnInstallString", "DisplayVersion", "Publisher",
+                                       "DisplayIcon", "InstallLocation", "EstimatedSize",  "QuietUninstallString",
+                                       "NoModify",    "NoRepair"};
 
 std::string ReadString(HKEY key, const char* name) {
     char value[MAX_PATH * 2];

@@ -34,11 +34,11 @@ constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
 constexpr const char* UninstallerName = "UnInstal.Exe";
 
 // Exit codes, for callers that wait for the uninstaller (deployment tools, scripts).
-constexpr int ExitRemoved = 0;        // removed; files of the user's that stayed are listed
-constexpr int ExitRefused = 1;        // nothing removed: not this installation's uninstaller, no
-                                      // usable entry or record, or an unknown switch
-constexpr int ExitIncomplete = 2;     // a file of the installation could not be removed (in use):
-                                      // the entry and the uninstaller stay for another try
+constexpr int ExitRemoved = 0;           // removed; files of the user's that stayed are listed
+constexpr int ExitRefused = 1;           // nothing removed: not this installation's uninstaller, no
+                                         // usable entry or record, or an unknown switch
+constexpr int ExitIncomplete = 2;        // a file of the installation could not be removed (in use):
+                                         // the entry and the uninstaller stay for another try
 constexpr int ExitRebootPending = 3010;  // removed, but the uninstaller and the folder go only
                                          // when Windows restarts (no temporary copy could start)
 
@@ -146,8 +146,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string folder = OwnFolder();
     if (folder.empty()) return ExitRefused;
     if (registered.empty())
-        return Refuse("Glyphwork is not in the list of installed programs, so this program does not know which "
-                      "installation to remove.");
+        return Refuse(
+            "Glyphwork is not in the list of installed programs, so this program does not know which "
+            "installation to remove.");
     if (!SamePath(OwnFileName(), registered))
         return Refuse("This copy of the Glyphwork uninstaller (" + OwnFileName() +
                       ") does not belong to the installed Glyphwork, whose uninstaller is " + registered + ".");

@@ -61,8 +61,8 @@ std::string CatalogNameProblem(const char* Name, size_t Length) {
     if (Length == 0) return "the name is empty";
     const std::string quoted = Quoted(Name, Length);
     if (Length > NameCapacity) {
-        return quoted + " is " + std::to_string(Length) + " characters long; at most " +
-               std::to_string(NameCapacity) + " are allowed";
+        return quoted + " is " + std::to_string(Length) + " characters long; at most " + std::to_string(NameCapacity) +
+               " are allowed";
     }
     if ((Length == 1 && Name[0] == '.') || (Length == 2 && Name[0] == '.' && Name[1] == '.')) {
         return quoted + " names a folder, not a file";

@@ -50,8 +50,7 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
                                std::to_string(previous->second + 1));
         }
         if (record.Size < 0) {
-            problems.push_back(EntryLabel(i, record) + " has a negative size " +
-                               std::to_string(record.Size));
+            problems.push_back(EntryLabel(i, record) + " has a negative size " + std::to_string(record.Size));
         }
         if (record.Offset != expectedOffset) {
             problems.push_back(EntryLabel(i, record) + " starts at " + std::to_string(record.Offset) +
@@ -60,8 +59,8 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
         expectedOffset = int64_t(record.Offset) + record.Size;
     }
     if (expectedOffset != Trailer.Total) {
-        problems.push_back("the last entry ends at " + std::to_string(expectedOffset) +
-                           " but the catalogue total is " + std::to_string(Trailer.Total));
+        problems.push_back("the last entry ends at " + std::to_string(expectedOffset) + " but the catalogue total is " +
+                           std::to_string(Trailer.Total));
     }
     return problems;
 }

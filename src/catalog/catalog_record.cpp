@@ -13,9 +13,8 @@ constexpr int SizeAt = 24;
 
 void EncodeCatalogRecord(const TCatalogRecord& Record, uint8_t* Out) {
     if (Record.Name.size() > size_t(CatalogNameCapacity)) {
-        throw Exception("catalogue name \"" + Record.Name + "\" is " +
-                        std::to_string(Record.Name.size()) + " characters long; at most " +
-                        std::to_string(CatalogNameCapacity) + " fit in a record");
+        throw Exception("catalogue name \"" + Record.Name + "\" is " + std::to_string(Record.Name.size()) +
+                        " characters long; at most " + std::to_string(CatalogNameCapacity) + " fit in a record");
     }
     std::memset(Out, 0, CatalogRecordSize);
     Out[0] = uint8_t(Record.Name.size());
@@ -27,8 +26,8 @@ void EncodeCatalogRecord(const TCatalogRecord& Record, uint8_t* Out) {
 TCatalogRecord DecodeCatalogRecord(const uint8_t* In) {
     const int length = In[0];
     if (length > CatalogNameCapacity) {
-        throw Exception("catalogue record has a name length of " + std::to_string(length) +
-                        "; at most " + std::to_string(CatalogNameCapacity) + " is allowed");
+        throw Exception("catalogue record has a name length of " + std::to_string(length) + "; at most " +
+                        std::to_string(CatalogNameCapacity) + " is allowed");
     }
     TCatalogRecord record;
     record.Name.assign(reinterpret_cast<const char*>(In + NameBytesAt), size_t(length));

@@ -11,7 +11,7 @@ constexpr int CatalogNameCapacity = 19;
 constexpr int CatalogRecordSize = 28;
 
 struct TCatalogRecord {
-    std::string Name;  // only the counted characters; the filler after them is never kept
+    std::string Name;    // only the counted characters; the filler after them is never kept
     int32_t Offset = 0;  // first byte of the file in the decoded stream
     int32_t Size = 0;    // number of bytes of the file
 

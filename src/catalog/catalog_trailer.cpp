@@ -9,8 +9,8 @@
 std::vector<uint8_t> EncodeCatalogTrailer(const TCatalogTrailer& Trailer) {
     const size_t count = Trailer.Records.size();
     if (count > size_t(CatalogMaxEntries)) {
-        throw Exception("a catalogue holds at most " + std::to_string(CatalogMaxEntries) +
-                        " entries, not " + std::to_string(count));
+        throw Exception("a catalogue holds at most " + std::to_string(CatalogMaxEntries) + " entries, not " +
+                        std::to_string(count));
     }
     std::vector<uint8_t> bytes(CatalogTrailerSize(count));
     for (size_t i = 0; i < count; ++i) {
@@ -24,8 +24,7 @@ std::vector<uint8_t> EncodeCatalogTrailer(const TCatalogTrailer& Trailer) {
 
 TCatalogTrailer DecodeCatalogTrailer(const uint8_t* File, size_t Length) {
     if (Length < size_t(CatalogTrailerFixedSize)) {
-        throw Exception("the file is " + std::to_string(Length) +
-                        " bytes long, too short to end in a catalogue");
+        throw Exception("the file is " + std::to_string(Length) + " bytes long, too short to end in a catalogue");
     }
     const int count = File[Length - 5];
     const std::string countProblem = CatalogCountProblem(int64_t(Length), count);

@@ -19,15 +19,11 @@ struct TCatalogTrailer {
     std::vector<TCatalogRecord> Records;  // in catalogue order
     int32_t Total = 0;                    // length of the whole decoded stream (CatalogTotal)
 
-    bool operator==(const TCatalogTrailer& Other) const {
-        return Records == Other.Records && Total == Other.Total;
-    }
+    bool operator==(const TCatalogTrailer& Other) const { return Records == Other.Records && Total == Other.Total; }
 };
 
 // Bytes a trailer of Count records takes at the end of the file.
-constexpr size_t CatalogTrailerSize(size_t Count) {
-    return CatalogTrailerFixedSize + CatalogRecordSize * Count;
-}
+constexpr size_t CatalogTrailerSize(size_t Count) { return CatalogTrailerFixedSize + CatalogRecordSize * Count; }
 
 // The trailer's bytes, ready to append. Raises Exception for more than CatalogMaxEntries
 // records or a name that does not fit.

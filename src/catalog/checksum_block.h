@@ -47,8 +47,8 @@ struct TVolumeChecksum {
 
 struct TDistributionChecksums {
     std::vector<TVolumeChecksum> Volumes;  // disk 1 first
-    bool CoversCatalog = true;  // false for a version 1 block, which has no CatalogCrc
-    uint32_t CatalogCrc = 0;    // of the trailer bytes: records, count, total
+    bool CoversCatalog = true;             // false for a version 1 block, which has no CatalogCrc
+    uint32_t CatalogCrc = 0;               // of the trailer bytes: records, count, total
     uint32_t DecodedLength = 0;
     uint32_t DecodedCrc = 0;
     bool operator==(const TDistributionChecksums& Other) const {

@@ -24,9 +24,7 @@ std::string UpperCaseName(std::string Text) {
     return Text;
 }
 
-bool SameNameIgnoringCase(const std::string& A, const std::string& B) {
-    return UpperCaseName(A) == UpperCaseName(B);
-}
+bool SameNameIgnoringCase(const std::string& A, const std::string& B) { return UpperCaseName(A) == UpperCaseName(B); }
 
 TEntryPlacement PlacementOf(const std::string& Name) {
     const size_t dot = Name.rfind('.');

@@ -21,9 +21,7 @@ void RequireLineSafe(const std::string& text, const char* what) {
         throw Exception(std::string("install record: unusable ") + what + " \"" + text + "\"");
 }
 
-uint32_t CrcOf(const std::string& text) {
-    return Crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
+uint32_t CrcOf(const std::string& text) { return Crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
 
 bool ParseHex8(const std::string& text, uint32_t& value) {
     if (text.size() != 8) return false;
@@ -60,8 +58,8 @@ bool ParseFile(const std::string& text, TRecordedFile& file) {
     const size_t second = text.find(' ', first + 1);
     if (second == std::string::npos) return false;
     file.Path = text.substr(second + 1);
-    return ParseSize(text.substr(0, first), file.Size) && ParseHex8(text.substr(first + 1, second - first - 1), file.Crc) &&
-           !file.Path.empty();
+    return ParseSize(text.substr(0, first), file.Size) &&
+           ParseHex8(text.substr(first + 1, second - first - 1), file.Crc) && !file.Path.empty();
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ TTrailerEnd FindTrailerEnd(const uint8_t* Head, size_t HeadLength, uint64_t File
     const uint64_t tableAt = LoadUint32Le(Head + entry);
     const uint64_t tableSize = LoadUint32Le(Head + entry + 4);
     if (tableSize == 0) return Unsigned(FileLength);
-    const std::string where = "the certificate table (" + std::to_string(tableSize) + " bytes at " +
-                              std::to_string(tableAt) + ") ";
+    const std::string where =
+        "the certificate table (" + std::to_string(tableSize) + " bytes at " + std::to_string(tableAt) + ") ";
     if (tableAt + tableSize > FileLength)
         return Refused(where + "reaches past the end of the file (" + std::to_string(FileLength) + " bytes)");
     if (tableAt < optional + optionalSize) return Refused(where + "lies inside the PE headers");

@@ -25,12 +25,12 @@ constexpr size_t TrailerEndHeaderSpan = 4096;
 constexpr uint64_t CertificateTableAlignment = 8;
 
 struct TTrailerEnd {
-    uint64_t End = 0;          // one past the trailer's last byte
-    bool Signed = false;       // a certificate table follows the trailer
-    uint64_t TableAt = 0;      // where the table begins (= End), when Signed
-    uint64_t TableSize = 0;    // its length, to the end of the file, when Signed
-    size_t DirectoryAt = 0;    // file offset of the security directory entry (8 bytes), when Signed
-    std::string Problem;       // not empty: the file is refused and End means nothing
+    uint64_t End = 0;        // one past the trailer's last byte
+    bool Signed = false;     // a certificate table follows the trailer
+    uint64_t TableAt = 0;    // where the table begins (= End), when Signed
+    uint64_t TableSize = 0;  // its length, to the end of the file, when Signed
+    size_t DirectoryAt = 0;  // file offset of the security directory entry (8 bytes), when Signed
+    std::string Problem;     // not empty: the file is refused and End means nothing
 };
 
 // The rule. Head holds the file's first HeadLength bytes: the whole file, or at least its first

@@ -90,8 +90,8 @@ void PutBack(const TValueChange& change) noexcept {
     ::RegDeleteValueA(key.Get(), change.Name.c_str());
     if (change.KeyExisted) return;
     DWORD subkeys = 0, values = 0;
-    if (::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                           nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                           nullptr, nullptr) != ERROR_SUCCESS)
         return;
     key.Reset();
     if (subkeys == 0 && values == 0) ::RegDeleteKeyA(change.Root, change.Key.c_str());

@@ -185,8 +185,8 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
         if (count < static_cast<int>(MaxPositionBits)) refill();
         const unsigned b = static_cast<unsigned>(bits >> 56);
         const unsigned length = LzhPositionCodeLen[b];
-        const size_t distance = ((static_cast<size_t>(LzhPositionHigh[b]) << 6) |
-                                 static_cast<size_t>((bits >> (58 - length)) & 0x3F)) + 1;
+        const size_t distance =
+            ((static_cast<size_t>(LzhPositionHigh[b]) << 6) | static_cast<size_t>((bits >> (58 - length)) & 0x3F)) + 1;
         bits <<= length + 6;
         count -= static_cast<int>(length + 6);
         const unsigned n = s - LzhMatchSymbolBias;

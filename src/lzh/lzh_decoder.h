@@ -36,7 +36,7 @@ extern uint16_t* LzhChild;   // 627 entries: first child of each node, or leaf m
 // Obtaining and releasing the decoder's tables (window and tree) around one unpack.
 // The memory service behind the tables. Tests replace it to watch the tables being obtained
 // and released, and to make either fail; LzhUseDefaultMemory puts the heap back.
-using TLzhGetMemProc = void* (*)(size_t Size);          // null (or an exception) when it fails
+using TLzhGetMemProc = void* (*)(size_t Size);               // null (or an exception) when it fails
 using TLzhFreeMemProc = bool (*)(void* Block, size_t Size);  // false (or an exception) when it fails
 extern TLzhGetMemProc LzhGetMem;
 extern TLzhFreeMemProc LzhFreeMem;

@@ -109,8 +109,8 @@ std::vector<uint8_t> LzhPack(const uint8_t* Data, size_t Size, const LzhProgress
     std::vector<uint8_t> packed;
     packed.reserve(Size / 2 + 16);
     TLzhStreamEncoder encoder(
-        [&packed](const uint8_t* Bytes, size_t Count) { packed.insert(packed.end(), Bytes, Bytes + Count); },
-        Size + 1, [&Progress, Size](uint64_t done) {
+        [&packed](const uint8_t* Bytes, size_t Count) { packed.insert(packed.end(), Bytes, Bytes + Count); }, Size + 1,
+        [&Progress, Size](uint64_t done) {
             if (Progress && done < Size) Progress(size_t(done), Size);
         });
     encoder.Feed(Data, Size);

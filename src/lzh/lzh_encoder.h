@@ -17,7 +17,7 @@
 
 struct TLzhBitWriter {
     std::vector<uint8_t> Bytes;
-    uint64_t Pending = 0;   // bits not yet stored, right-aligned
+    uint64_t Pending = 0;  // bits not yet stored, right-aligned
     unsigned PendingCount = 0;
 };
 
@@ -57,8 +57,7 @@ inline void LzhEncoderModelStart(TLzhEncoderModel& Model) {
 
 // Counts symbol S exactly as the decoder does after reading it.
 inline void LzhEncoderModelCount(TLzhEncoderModel& Model, unsigned S) {
-    if (LzhTreeFull(Model.Freq.data()))
-        LzhTreeRebuild(Model.Freq.data(), Model.Parent.data(), Model.Child.data());
+    if (LzhTreeFull(Model.Freq.data())) LzhTreeRebuild(Model.Freq.data(), Model.Parent.data(), Model.Child.data());
     LzhTreeCount(Model.Freq.data(), Model.Parent.data(), Model.Child.data(), S);
 }
 
@@ -82,12 +81,10 @@ inline TLzhSymbolCode LzhEncoderModelCode(const TLzhEncoderModel& Model, unsigne
 
 // The code length of every symbol in the present tree. Parents sit above their children, so
 // one pass from the root downwards finds every depth.
-inline void LzhEncoderModelCodeLengths(const TLzhEncoderModel& Model,
-                                       std::array<uint8_t, LzhSymbolCount>& Lengths) {
+inline void LzhEncoderModelCodeLengths(const TLzhEncoderModel& Model, std::array<uint8_t, LzhSymbolCount>& Lengths) {
     std::array<uint8_t, LzhNodeCount> depth;
     depth[LzhRootPos] = 0;
-    for (int p = LzhRootPos - 1; p >= 0; --p)
-        depth[p] = static_cast<uint8_t>(depth[Model.Parent[p]] + 1);
+    for (int p = LzhRootPos - 1; p >= 0; --p) depth[p] = static_cast<uint8_t>(depth[Model.Parent[p]] + 1);
     for (unsigned s = 0; s < LzhSymbolCount; ++s) Lengths[s] = depth[Model.Parent[LzhNodeCount + s]];
 }
 
@@ -126,7 +123,7 @@ private:
     TProgress progress_;
     std::vector<uint8_t> text_;  // [0, pos_): coded, kept as the window; [pos_, end): not coded yet
     size_t pos_;
-    uint64_t done_ = 0;           // input bytes coded
+    uint64_t done_ = 0;  // input bytes coded
     uint64_t nextReport_;
     TLzhMatchFinder finder_;
     TLzhMatchTable table_;

@@ -2,29 +2,29 @@
 // of match positions and the adaptive code tree of literals and match lengths.
 #pragma once
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 // --- Fixed parameters: changing any of them changes the decoded bytes -------------------------
 
-constexpr int LzhWindowSize = 4096;     // ring size; indices are taken with LzhWindowMask
+constexpr int LzhWindowSize = 4096;  // ring size; indices are taken with LzhWindowMask
 constexpr int LzhWindowMask = LzhWindowSize - 1;
-constexpr int LzhMaxMatch = 60;         // longest match
-constexpr int LzhMinMatch = 3;          // length of match symbol 256
-constexpr int LzhSymbolCount = 314;     // 0..255 literals, 256..313 match lengths 3..60
-constexpr int LzhNodeCount = 2 * LzhSymbolCount - 1;  // 627; also the leaf mark in LzhChild
-constexpr int LzhRootPos = LzhNodeCount - 1;          // 626
-constexpr uint16_t LzhFreqLimit = 0x8000;             // root count that triggers a rebuild
+constexpr int LzhMaxMatch = 60;                           // longest match
+constexpr int LzhMinMatch = 3;                            // length of match symbol 256
+constexpr int LzhSymbolCount = 314;                       // 0..255 literals, 256..313 match lengths 3..60
+constexpr int LzhNodeCount = 2 * LzhSymbolCount - 1;      // 627; also the leaf mark in LzhChild
+constexpr int LzhRootPos = LzhNodeCount - 1;              // 626
+constexpr uint16_t LzhFreqLimit = 0x8000;                 // root count that triggers a rebuild
 constexpr int LzhStartPos = LzhWindowSize - LzhMaxMatch;  // 4036, first write index
 
 // Table sizes: the counts carry a sentinel after the root; the parent table also holds
 // the position of each symbol's leaf, at LzhNodeCount + symbol.
-constexpr int LzhFreqEntries = LzhNodeCount + 1;               // 628
+constexpr int LzhFreqEntries = LzhNodeCount + 1;                 // 628
 constexpr int LzhParentEntries = LzhNodeCount + LzhSymbolCount;  // 941
-constexpr int LzhChildEntries = LzhNodeCount;                  // 627
+constexpr int LzhChildEntries = LzhNodeCount;                    // 627
 constexpr uint16_t LzhFreqSentinel = 0xFFFF;
 
 // Match symbol s codes length s - LzhMatchSymbolBias.
@@ -42,8 +42,8 @@ struct TLzhPrefixLengthGroup {
     uint8_t Codes;   // how many high values have a code of that length
 };
 
-constexpr std::array<TLzhPrefixLengthGroup, 6> LzhPositionPrefixGroups{{
-    {3, 1}, {4, 3}, {5, 8}, {6, 12}, {7, 24}, {8, 16}}};
+constexpr std::array<TLzhPrefixLengthGroup, 6> LzhPositionPrefixGroups{
+    {{3, 1}, {4, 3}, {5, 8}, {6, 12}, {7, 24}, {8, 16}}};
 
 // Fills one 256-entry table: the high value (WantHigh) or the code length of the code that
 // stands in the top bits of each byte value.

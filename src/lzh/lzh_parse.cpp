@@ -32,16 +32,15 @@ size_t InsertAndFind(TLzhMatchFinder& Finder, TLzhMatch* Out) {
     head = pos32;
 
     uint32_t* tree = Finder.Tree.data();
-    uint32_t* largerLink = &tree[((pos & SlotMask) << 1) + 1];   // where the next larger node goes
-    uint32_t* smallerLink = &tree[(pos & SlotMask) << 1];        // where the next smaller node goes
-    unsigned largerLen = 0, smallerLen = 0;  // common prefix with the bounds on each side
+    uint32_t* largerLink = &tree[((pos & SlotMask) << 1) + 1];  // where the next larger node goes
+    uint32_t* smallerLink = &tree[(pos & SlotMask) << 1];       // where the next smaller node goes
+    unsigned largerLen = 0, smallerLen = 0;                     // common prefix with the bounds on each side
     unsigned best = LzhMinMatch - 1;
     unsigned depth = Finder.SearchDepth;
     size_t count = 0;
 
     for (;;) {
-        if (candidate == Empty || pos32 - candidate > static_cast<uint32_t>(LzhWindowSize) ||
-            depth-- == 0) {
+        if (candidate == Empty || pos32 - candidate > static_cast<uint32_t>(LzhWindowSize) || depth-- == 0) {
             *largerLink = *smallerLink = Empty;
             break;
         }
@@ -49,8 +48,7 @@ size_t InsertAndFind(TLzhMatchFinder& Finder, TLzhMatch* Out) {
         const uint8_t* other = Finder.Data + candidate;
         unsigned len = std::min(largerLen, smallerLen);  // both bounds share at least this much
         if (other[len] == cur[len]) {
-            while (++len != lenLimit && other[len] == cur[len]) {
-            }
+            while (++len != lenLimit && other[len] == cur[len]) {}
             if (len > best) {
                 best = len;
                 if (Out != nullptr)
@@ -80,8 +78,7 @@ size_t InsertAndFind(TLzhMatchFinder& Finder, TLzhMatch* Out) {
 
 }  // namespace
 
-void LzhMatchFinderInit(TLzhMatchFinder& Finder, const uint8_t* Data, size_t Size,
-                        unsigned SearchDepth) {
+void LzhMatchFinderInit(TLzhMatchFinder& Finder, const uint8_t* Data, size_t Size, unsigned SearchDepth) {
     Finder.Data = Data;
     Finder.Size = Size;
     Finder.Pos = 0;

@@ -27,14 +27,13 @@ constexpr size_t LzhMaxMatchesPerPosition = 58;
 struct TLzhMatchFinder {
     const uint8_t* Data = nullptr;
     size_t Size = 0;
-    size_t Pos = 0;             // next position to insert
-    unsigned SearchDepth = 0;   // nodes visited at most per position
+    size_t Pos = 0;              // next position to insert
+    unsigned SearchDepth = 0;    // nodes visited at most per position
     std::vector<uint32_t> Head;  // newest position of each 3-byte hash
     std::vector<uint32_t> Tree;  // two links per window slot: smaller and larger strings
 };
 
-void LzhMatchFinderInit(TLzhMatchFinder& Finder, const uint8_t* Data, size_t Size,
-                        unsigned SearchDepth);
+void LzhMatchFinderInit(TLzhMatchFinder& Finder, const uint8_t* Data, size_t Size, unsigned SearchDepth);
 
 // Inserts the next position and stores its matches at Out (room for LzhMaxMatchesPerPosition),
 // in increasing length, each at the smallest distance found for that length. Returns how many.
@@ -49,9 +48,9 @@ void LzhSkipPosition(TLzhMatchFinder& Finder);
 // look ahead a block while keeping the positions it has not coded yet.
 
 struct TLzhMatchTable {
-    size_t Capacity = 0;               // positions held at once
-    std::vector<TLzhMatch> Matches;    // LzhMaxMatchesPerPosition slots per position
-    std::vector<uint8_t> Counts;       // matches stored for each position
+    size_t Capacity = 0;             // positions held at once
+    std::vector<TLzhMatch> Matches;  // LzhMaxMatchesPerPosition slots per position
+    std::vector<uint8_t> Counts;     // matches stored for each position
 };
 
 inline void LzhMatchTableInit(TLzhMatchTable& Table, size_t Capacity) {
@@ -68,15 +67,12 @@ inline const TLzhMatch* LzhMatchesAt(const TLzhMatchTable& Table, size_t Pos) {
     return &Table.Matches[(Pos % Table.Capacity) * LzhMaxMatchesPerPosition];
 }
 
-inline size_t LzhMatchCountAt(const TLzhMatchTable& Table, size_t Pos) {
-    return Table.Counts[Pos % Table.Capacity];
-}
+inline size_t LzhMatchCountAt(const TLzhMatchTable& Table, size_t Pos) { return Table.Counts[Pos % Table.Capacity]; }
 
 // Runs the finder on the next position and keeps its matches.
 inline void LzhMatchTableFill(TLzhMatchTable& Table, TLzhMatchFinder& Finder) {
     const size_t pos = Finder.Pos;
-    Table.Counts[pos % Table.Capacity] =
-        static_cast<uint8_t>(LzhFindMatches(Finder, LzhMatchesAt(Table, pos)));
+    Table.Counts[pos % Table.Capacity] = static_cast<uint8_t>(LzhFindMatches(Finder, LzhMatchesAt(Table, pos)));
 }
 
 // --- Cheapest parse ---------------------------------------------------------------------------
@@ -90,14 +86,12 @@ struct TLzhToken {
 };
 
 // Bits of the position code of a match Distance bytes back: prefix of the high 6 bits, then 6.
-inline unsigned LzhPositionBits(unsigned Distance) {
-    return LzhPositionPrefixCodes[(Distance - 1) >> 6].Length + 6u;
-}
+inline unsigned LzhPositionBits(unsigned Distance) { return LzhPositionPrefixCodes[(Distance - 1) >> 6].Length + 6u; }
 
 // Scratch space kept from block to block.
 struct TLzhParseWork {
-    std::vector<uint32_t> Cost;     // cheapest bits to reach each position of the block
-    std::vector<TLzhToken> Step;    // the last token of that cheapest path
+    std::vector<uint32_t> Cost;   // cheapest bits to reach each position of the block
+    std::vector<TLzhToken> Step;  // the last token of that cheapest path
 };
 
 // Appends to Tokens the cheapest tokens that cover exactly the positions Start..End - 1 of Data,

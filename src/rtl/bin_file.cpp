@@ -10,18 +10,25 @@ constexpr size_t MaxPiece = 1u << 30;
 
 DWORD AccessFor(int mode) {
     switch (mode & 0x03) {
-    case FileModeWrite: return GENERIC_WRITE;
-    case FileModeReadWrite: return GENERIC_READ | GENERIC_WRITE;
-    default: return GENERIC_READ;
+    case FileModeWrite:
+        return GENERIC_WRITE;
+    case FileModeReadWrite:
+        return GENERIC_READ | GENERIC_WRITE;
+    default:
+        return GENERIC_READ;
     }
 }
 
 DWORD SharingFor(int mode) {
     switch (mode & 0xF0) {
-    case FileShareDenyWrite: return FILE_SHARE_READ;
-    case FileShareDenyRead: return FILE_SHARE_WRITE;
-    case FileShareDenyNone: return FILE_SHARE_READ | FILE_SHARE_WRITE;
-    default: return 0;
+    case FileShareDenyWrite:
+        return FILE_SHARE_READ;
+    case FileShareDenyRead:
+        return FILE_SHARE_WRITE;
+    case FileShareDenyNone:
+        return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    default:
+        return 0;
     }
 }
 

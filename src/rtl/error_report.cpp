@@ -38,14 +38,14 @@ ErrorFacts FactsOf(std::exception_ptr error) {
 
 }  // namespace
 
-std::string FormatErrorReport(const std::string& className, const std::string& moduleName,
-                              const void* address, const std::string& message, const std::string& detail) {
+std::string FormatErrorReport(const std::string& className, const std::string& moduleName, const void* address,
+                              const std::string& message, const std::string& detail) {
     // The address is shown with 8 hex digits; on 64-bit builds that is its low half.
     char addressText[16];
     std::snprintf(addressText, sizeof addressText, "%08X",
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(address) & 0xFFFFFFFFu));
-    std::string text = "Exception " + className + " in module " + moduleName.substr(0, 63) + " at " +
-                       addressText + ".\n" + message;
+    std::string text =
+        "Exception " + className + " in module " + moduleName.substr(0, 63) + " at " + addressText + ".\n" + message;
     if (!message.empty() && message.back() != '.') text += '.';
     if (!detail.empty()) text += "\n" + detail;
     return text;

@@ -7,8 +7,8 @@
 
 // The report's text: "Exception <class> in module <module> at <address>.\n<message><dot>",
 // followed by "\n<detail>" when the error carries a detail line (the file it concerns).
-std::string FormatErrorReport(const std::string& className, const std::string& moduleName,
-                              const void* address, const std::string& message, const std::string& detail = "");
+std::string FormatErrorReport(const std::string& className, const std::string& moduleName, const void* address,
+                              const std::string& message, const std::string& detail = "");
 
 // Work that must run before the report ends the process: the setup program puts back what an
 // interrupted installation changed. Runs once, before the message box is shown.

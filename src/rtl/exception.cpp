@@ -7,8 +7,7 @@
 __attribute__((noinline)) Exception::Exception(std::string message)
     : message_(std::move(message)), address_(__builtin_return_address(0)) {}
 
-Exception::Exception(std::string message, const void* address)
-    : message_(std::move(message)), address_(address) {}
+Exception::Exception(std::string message, const void* address) : message_(std::move(message)), address_(address) {}
 
 __attribute__((noinline)) EInOutError::EInOutError(int code)
     : Exception(MessageFor(ReportedIoCode(code)), __builtin_return_address(0)), code_(ReportedIoCode(code)) {}
@@ -35,16 +34,14 @@ TFileErrorText FileErrorText(int code, const std::string& path) {
     case 33:  // ERROR_LOCK_VIOLATION
         return {path + " is in use by another program. Close it and run Setup again.", ""};
     case 19:  // ERROR_WRITE_PROTECT
-        return {"The disk that holds " + path + " is write-protected. Remove the protection and run Setup again.",
-                ""};
+        return {"The disk that holds " + path + " is write-protected. Remove the protection and run Setup again.", ""};
     case 21:  // ERROR_NOT_READY
         return {"The drive that holds " + path + " is not ready.", ""};
     case 23:    // ERROR_CRC
     case 1117:  // ERROR_IO_DEVICE
         return {"The disk that holds " + path + " cannot be read or written; it may be damaged.", ""};
     case 123:  // ERROR_INVALID_NAME
-        return {path + " is not a valid name for a file. Choose another destination folder and run Setup again.",
-                ""};
+        return {path + " is not a valid name for a file. Choose another destination folder and run Setup again.", ""};
     case 206:  // ERROR_FILENAME_EXCED_RANGE
         return {"The path " + path + " is too long. Choose a shorter destination folder and run Setup again.", ""};
     default:
@@ -56,13 +53,20 @@ TFileErrorText FileErrorText(int code, const std::string& path) {
 
 std::string EInOutError::MessageFor(int code) {
     switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case IoReadBeyondEnd: return "Read beyond end of file";
-    case IoDiskFull: return "Disk full";
-    case 106: return "Invalid numeric input";
+    case 2:
+        return "File not found";
+    case 3:
+        return "Invalid filename";
+    case 4:
+        return "Too many open files";
+    case 5:
+        return "File access denied";
+    case IoReadBeyondEnd:
+        return "Read beyond end of file";
+    case IoDiskFull:
+        return "Disk full";
+    case 106:
+        return "Invalid numeric input";
     default: {
         char text[32];
         std::snprintf(text, sizeof text, "I/O error %d", code);

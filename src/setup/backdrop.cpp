@@ -104,7 +104,8 @@ void PaintNotice(HDC dc) {
     UniqueFont font = MakeFont(12, FW_HEAVY, false, "Small");
     SelectedObject selected(dc, font.Get());
     const std::string& notice = Config.NoticeText;
-    ::TextOutA(dc, ScreenWidth - NoticeFromRight, ScreenHeight - NoticeFromBottom, notice.c_str(), static_cast<int>(notice.size()));
+    ::TextOutA(dc, ScreenWidth - NoticeFromRight, ScreenHeight - NoticeFromBottom, notice.c_str(),
+               static_cast<int>(notice.size()));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include "catalog/crc32.h"
 #include "catalog/distribution_format.h"
 #include "catalog/install_record.h"
-#include "rtl/bin_file.h"
 #include "common/globals.h"
 #include "common/install_journal.h"
+#include "rtl/bin_file.h"
 
 namespace {
 

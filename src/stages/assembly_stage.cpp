@@ -3,20 +3,20 @@
 #include <string>
 
 #include "catalog/distribution_format.h"
-#include "rtl/install_running.h"
-#include "rtl/bin_file.h"
-#include "rtl/callback_guard.h"
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/install_journal.h"
 #include "common/install_log.h"
+#include "rtl/bin_file.h"
+#include "rtl/callback_guard.h"
+#include "rtl/install_running.h"
 #include "stages/disk_prompt.h"
+#include "stages/integrity_checks.h"
 #include "stages/message_pump.h"
 #include "stages/progress_meter.h"
 #include "stages/read_catalog.h"
 #include "stages/stage_dialog.h"
 #include "stages/stages.h"
-#include "stages/integrity_checks.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ enum class TDrawRule { WhenPictureChanges, WhenFigureChangesUpTo100 };
 struct TAssembly {
     HWND Dialog;
     TBinaryFile Archive;
-    int32_t Copied = 0;  // bytes appended over all volumes
+    int32_t Copied = 0;          // bytes appended over all volumes
     int32_t DrawnBoundary = -1;  // the boundary of the last draw; none yet
 };
 

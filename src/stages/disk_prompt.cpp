@@ -1,11 +1,11 @@
 #include "stages/disk_prompt.h"
 
-#include "rtl/install_running.h"
+#include "common/config.h"
+#include "common/run_mode.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
 #include "rtl/exception.h"
-#include "common/config.h"
-#include "common/run_mode.h"
+#include "rtl/install_running.h"
 #include "stages/integrity_checks.h"
 
 void ShowWrongDisk(HWND dialog) {

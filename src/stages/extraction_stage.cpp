@@ -3,14 +3,14 @@
 // and cuts the main executable back to its own length.
 #include <string>
 
-#include "rtl/install_running.h"
-#include "lzh/lzh_block_unpack.h"
-#include "rtl/bin_file.h"
-#include "rtl/callback_guard.h"
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/install_journal.h"
 #include "common/install_log.h"
+#include "lzh/lzh_block_unpack.h"
+#include "rtl/bin_file.h"
+#include "rtl/callback_guard.h"
+#include "rtl/install_running.h"
 #include "stages/integrity_checks.h"
 #include "stages/product_split.h"
 #include "stages/progress_meter.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "catalog/crc32.h"
+#include "common/config.h"
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
-#include "common/config.h"
 #include "stages/read_catalog.h"
 
 std::optional<TDistributionChecksums> CatalogChecks;
@@ -55,8 +55,7 @@ bool TVolumeCheck::Matches() const noexcept {
 }
 
 void RaiseDamagedVolume(const std::string& volumeName) {
-    throw EInOutError(ERROR_FILE_CORRUPT,
-                      "The file " + volumeName + " is damaged or belongs to another distribution");
+    throw EInOutError(ERROR_FILE_CORRUPT, "The file " + volumeName + " is damaged or belongs to another distribution");
 }
 
 void TStreamCheck::Add(const void* data, size_t length) noexcept {

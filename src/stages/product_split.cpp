@@ -4,11 +4,11 @@
 #include <string>
 
 #include "catalog/distribution_format.h"
-#include "rtl/bin_file.h"
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/install_journal.h"
 #include "common/install_log.h"
+#include "rtl/bin_file.h"
 #include "stages/read_catalog.h"
 
 namespace {

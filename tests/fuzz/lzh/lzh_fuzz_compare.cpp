@@ -26,11 +26,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "rtl/install_running.h"
 #include "lzh/lzh_block_unpack.h"
 #include "lzh/lzh_decoder.h"
 #include "lzh/lzh_encoder.h"
 #include "lzh_reference_unpack.h"
+#include "rtl/install_running.h"
 
 namespace {
 
@@ -147,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // One byte per call: the fast decoder must make the reference's calls, one for one.
     const TOutcome reference = Attempt(stream, streamSize, cancelAt, emptyAt, throwAt,
                                        [&] { LzhReferenceUnpack(total, ScriptedRead, LoggingWrite); });
-    const TOutcome fast = Attempt(stream, streamSize, cancelAt, emptyAt, throwAt,
-                                  [&] { LzhUnpack(total, ScriptedRead, LoggingWrite); });
+    const TOutcome fast =
+        Attempt(stream, streamSize, cancelAt, emptyAt, throwAt, [&] { LzhUnpack(total, ScriptedRead, LoggingWrite); });
     if (fast.Bytes != reference.Bytes || fast.Calls != reference.Calls || fast.Threw != reference.Threw ||
         fast.Running != reference.Running) {
         std::abort();

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "rtl/install_running.h"
 #include "lzh/lzh_decoder.h"
+#include "rtl/install_running.h"
 
 namespace {
 

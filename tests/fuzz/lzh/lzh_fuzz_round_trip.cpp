@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "rtl/install_running.h"
 #include "lzh/lzh_decoder.h"
 #include "lzh/lzh_encoder.h"
+#include "rtl/install_running.h"
 
 namespace {
 

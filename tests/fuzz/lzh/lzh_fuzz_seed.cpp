@@ -23,8 +23,13 @@ int main(int argc, char** argv) {
     if (text.size() > limit) text.resize(limit);
     if (text.size() >= (size_t(1) << 24)) return 2;
     const std::vector<uint8_t> packed = LzhPack(text.data(), text.size());
-    std::vector<uint8_t> seed = {uint8_t(text.size()), uint8_t(text.size() >> 8), uint8_t(text.size() >> 16),
-                                 uint8_t(std::atoi(argv[3])), uint8_t(std::atoi(argv[4])), 0, 0};
+    std::vector<uint8_t> seed = {uint8_t(text.size()),
+                                 uint8_t(text.size() >> 8),
+                                 uint8_t(text.size() >> 16),
+                                 uint8_t(std::atoi(argv[3])),
+                                 uint8_t(std::atoi(argv[4])),
+                                 0,
+                                 0};
     seed.insert(seed.end(), packed.begin(), packed.end());
     std::ofstream out(argv[1], std::ios::binary);
     out.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));

@@ -17,33 +17,29 @@ TEST_P(CatalogNameCheck, TellsWhetherTheNameIsSafe) {
     if (GetParam().ExpectedPart == nullptr) {
         EXPECT_EQ(problem, "");
     } else {
-        EXPECT_NE(problem.find(GetParam().ExpectedPart), std::string::npos)
-            << "message: " << problem;
+        EXPECT_NE(problem.find(GetParam().ExpectedPart), std::string::npos) << "message: " << problem;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CatalogNameCheck,
-    ::testing::Values(
-        TNameCase{"UnInstal.Exe", nullptr}, TNameCase{"Glyphwork.HLP", nullptr},
-        TNameCase{"README", nullptr}, TNameCase{std::string(19, 'a'), nullptr},
-        TNameCase{".profile", nullptr}, TNameCase{"a..b", nullptr},
-        TNameCase{"CONFIG.SYS", nullptr}, TNameCase{"COM0", nullptr}, TNameCase{"Name with blank", nullptr},
-        TNameCase{"", "empty"},
-        TNameCase{".", "names a folder"}, TNameCase{"..", "names a folder"},
-        TNameCase{std::string(20, 'a'), "20 characters long"},
-        TNameCase{"..\\evil.exe", "folder separator"}, TNameCase{"sub/file", "folder separator"},
-        TNameCase{"\\", "folder separator"}, TNameCase{"C:evil.dll", "drive colon"},
-        TNameCase{"file:stream", "drive colon"}, TNameCase{"what?.txt", "does not allow"},
-        TNameCase{"a*b", "does not allow"}, TNameCase{"pipe|x", "does not allow"},
-        TNameCase{std::string("nul\0byte", 8), "does not allow"}, TNameCase{"tab\there", "does not allow"},
-        TNameCase{"trailing.", "ends in a dot"}, TNameCase{"trailing ", "ends in a dot or blank"},
-        TNameCase{"CON", "device"}, TNameCase{"nul.txt", "device"}, TNameCase{"Lpt1.prn", "device"},
-        TNameCase{"com9", "device"}));
+    ::testing::Values(TNameCase{"UnInstal.Exe", nullptr}, TNameCase{"Glyphwork.HLP", nullptr},
+                      TNameCase{"README", nullptr}, TNameCase{std::string(19, 'a'), nullptr},
+                      TNameCase{".profile", nullptr}, TNameCase{"a..b", nullptr}, TNameCase{"CONFIG.SYS", nullptr},
+                      TNameCase{"COM0", nullptr}, TNameCase{"Name with blank", nullptr}, TNameCase{"", "empty"},
+                      TNameCase{".", "names a folder"}, TNameCase{"..", "names a folder"},
+                      TNameCase{std::string(20, 'a'), "20 characters long"},
+                      TNameCase{"..\\evil.exe", "folder separator"}, TNameCase{"sub/file", "folder separator"},
+                      TNameCase{"\\", "folder separator"}, TNameCase{"C:evil.dll", "drive colon"},
+                      TNameCase{"file:stream", "drive colon"}, TNameCase{"what?.txt", "does not allow"},
+                      TNameCase{"a*b", "does not allow"}, TNameCase{"pipe|x", "does not allow"},
+                      TNameCase{std::string("nul\0byte", 8), "does not allow"},
+                      TNameCase{"tab\there", "does not allow"}, TNameCase{"trailing.", "ends in a dot"},
+                      TNameCase{"trailing ", "ends in a dot or blank"}, TNameCase{"CON", "device"},
+                      TNameCase{"nul.txt", "device"}, TNameCase{"Lpt1.prn", "device"}, TNameCase{"com9", "device"}));
 
 TEST(CatalogNameCheck, MessageQuotesTheNameWithUnprintableBytesEscaped) {
-    EXPECT_EQ(CatalogNameProblem("a/b"),
-              "\"a/b\" holds a folder separator; only a bare file name is allowed");
+    EXPECT_EQ(CatalogNameProblem("a/b"), "\"a/b\" holds a folder separator; only a bare file name is allowed");
     EXPECT_NE(CatalogNameProblem(std::string("x\x01y")).find("\"x\\x01y\""), std::string::npos);
 }
 
@@ -67,11 +63,9 @@ TEST_P(CatalogCountCheck, RecordsMustNotStartBeforeTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CatalogCountCheck,
-                         ::testing::Values(TCountCase{5, 0, true}, TCountCase{4, 0, false},
-                                           TCountCase{33, 1, true}, TCountCase{32, 1, false},
-                                           TCountCase{425, 15, true}, TCountCase{424, 15, false},
-                                           TCountCase{5 + 28 * 255, 255, true},
-                                           TCountCase{5 + 28 * 255 - 1, 255, false},
-                                           TCountCase{100000, -1, false}));
+                         ::testing::Values(TCountCase{5, 0, true}, TCountCase{4, 0, false}, TCountCase{33, 1, true},
+                                           TCountCase{32, 1, false}, TCountCase{425, 15, true},
+                                           TCountCase{424, 15, false}, TCountCase{5 + 28 * 255, 255, true},
+                                           TCountCase{5 + 28 * 255 - 1, 255, false}, TCountCase{100000, -1, false}));
 
 }  // namespace

@@ -10,9 +10,7 @@
 
 namespace {
 
-uint32_t CrcOf(const std::string& Text) {
-    return Crc32(reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
-}
+uint32_t CrcOf(const std::string& Text) { return Crc32(reinterpret_cast<const uint8_t*>(Text.data()), Text.size()); }
 
 TEST(Crc32, MatchesTheKnownCheckValues) {
     EXPECT_EQ(CrcOf(""), 0x00000000u);
@@ -50,17 +48,17 @@ TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion1) {
     const std::vector<uint8_t> block = EncodeChecksumBlock(sums);
     ASSERT_EQ(block.size(), 33u);
     const uint8_t expectedStart[] = {
-        'G', 'W', 'S', 'U', 'M', 'S', '0', '1',  // magic
-        1,                                       // volume count
-        0x04, 0x03, 0x02, 0x01,                  // volume 1 size
-        0xA4, 0xA3, 0xA2, 0xA1,                  // volume 1 CRC-32
-        0x0E, 0x0D, 0x0C, 0x0B,                  // decoded length
-        0xB4, 0xB3, 0xB2, 0xB1,                  // decoded CRC-32
+        'G',  'W',  'S',  'U',  'M', 'S', '0', '1',  // magic
+        1,                                           // volume count
+        0x04, 0x03, 0x02, 0x01,                      // volume 1 size
+        0xA4, 0xA3, 0xA2, 0xA1,                      // volume 1 CRC-32
+        0x0E, 0x0D, 0x0C, 0x0B,                      // decoded length
+        0xB4, 0xB3, 0xB2, 0xB1,                      // decoded CRC-32
     };
     EXPECT_EQ(std::memcmp(block.data(), expectedStart, sizeof expectedStart), 0);
     const uint32_t own = Crc32(block.data(), 25);
     EXPECT_EQ(block[25] | block[26] << 8 | block[27] << 16 | uint32_t(block[28]) << 24, own);
-    EXPECT_EQ(block[29], 33);                    // block length, last four bytes
+    EXPECT_EQ(block[29], 33);  // block length, last four bytes
     EXPECT_EQ(block[30] | block[31] | block[32], 0);
     const TDistributionChecksums read = DecodeChecksumBlock(block.data(), block.size());
     EXPECT_EQ(read, sums);
@@ -76,13 +74,13 @@ TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion2) {
     const std::vector<uint8_t> block = EncodeChecksumBlock(sums);
     ASSERT_EQ(block.size(), 37u);
     const uint8_t expectedStart[] = {
-        'G', 'W', 'S', 'U', 'M', 'S', '0', '2',  // magic
-        1,                                       // volume count
-        0x04, 0x03, 0x02, 0x01,                  // volume 1 size
-        0xA4, 0xA3, 0xA2, 0xA1,                  // volume 1 CRC-32
-        0xC4, 0xC3, 0xC2, 0xC1,                  // catalogue CRC-32
-        0x0E, 0x0D, 0x0C, 0x0B,                  // decoded length
-        0xB4, 0xB3, 0xB2, 0xB1,                  // decoded CRC-32
+        'G',  'W',  'S',  'U',  'M', 'S', '0', '2',  // magic
+        1,                                           // volume count
+        0x04, 0x03, 0x02, 0x01,                      // volume 1 size
+        0xA4, 0xA3, 0xA2, 0xA1,                      // volume 1 CRC-32
+        0xC4, 0xC3, 0xC2, 0xC1,                      // catalogue CRC-32
+        0x0E, 0x0D, 0x0C, 0x0B,                      // decoded length
+        0xB4, 0xB3, 0xB2, 0xB1,                      // decoded CRC-32
     };
     EXPECT_EQ(std::memcmp(block.data(), expectedStart, sizeof expectedStart), 0);
     const uint32_t own = Crc32(block.data(), 29);

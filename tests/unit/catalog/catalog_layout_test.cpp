@@ -60,16 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
                         t.Records[0].Size = 1200;
                     },
                     "first entry's offset is 0"},
-        TLayoutCase{"gap", [](TCatalogTrailer& t) { t.Records[2].Offset = 1201; t.Total = 1251; },
+        TLayoutCase{"gap",
+                    [](TCatalogTrailer& t) {
+                        t.Records[2].Offset = 1201;
+                        t.Total = 1251;
+                    },
                     "entry 3 (\"Fonts.LIB\") starts at 1201 but the entry before it ends at 1200"},
         TLayoutCase{"overlap", [](TCatalogTrailer& t) { t.Records[1].Offset = 1100; },
                     "entry 2 (\"Glyph.HLP\") starts at 1100"},
         TLayoutCase{"total", [](TCatalogTrailer& t) { t.Total = 1249; },
                     "the last entry ends at 1250 but the catalogue total is 1249"},
-        TLayoutCase{"negative size", [](TCatalogTrailer& t) { t.Records[1].Size = -1; },
-                    "negative size"},
-        TLayoutCase{"unsafe name", [](TCatalogTrailer& t) { t.Records[1].Name = "..\\x.hlp"; },
-                    "folder separator"},
+        TLayoutCase{"negative size", [](TCatalogTrailer& t) { t.Records[1].Size = -1; }, "negative size"},
+        TLayoutCase{"unsafe name", [](TCatalogTrailer& t) { t.Records[1].Name = "..\\x.hlp"; }, "folder separator"},
         TLayoutCase{"same name in other case", [](TCatalogTrailer& t) { t.Records[2].Name = "uninstal.exe"; },
                     "entry 3 (\"uninstal.exe\") has the same name as entry 1"},
         TLayoutCase{"same accented name in other case",
@@ -86,14 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "the first entry's offset is 0; it must be the main executable's length"},
         TLayoutCase{"first offset negative", [](TCatalogTrailer& t) { t.Records[0].Offset = -5; },
                     "the first entry's offset is -5"},
-        TLayoutCase{"two sizes swapped",
-                    [](TCatalogTrailer& t) { std::swap(t.Records[0].Size, t.Records[2].Size); },
+        TLayoutCase{"two sizes swapped", [](TCatalogTrailer& t) { std::swap(t.Records[0].Size, t.Records[2].Size); },
                     "entry 2 (\"Glyph.HLP\") starts at 1200 but the entry before it ends at 1050"},
-        TLayoutCase{"two entries swapped",
-                    [](TCatalogTrailer& t) { std::swap(t.Records[0], t.Records[2]); },
+        TLayoutCase{"two entries swapped", [](TCatalogTrailer& t) { std::swap(t.Records[0], t.Records[2]); },
                     "entry 3 (\"UnInstal.Exe\") starts at 1000 but the entry before it ends at 1200"},
-        TLayoutCase{"ranges overlapping, total kept",
-                    [](TCatalogTrailer& t) { t.Records[0].Size = 250; },
+        TLayoutCase{"ranges overlapping, total kept", [](TCatalogTrailer& t) { t.Records[0].Size = 250; },
                     "entry 2 (\"Glyph.HLP\") starts at 1200 but the entry before it ends at 1250"},
         TLayoutCase{"size beyond 32 bits of offset",
                     [](TCatalogTrailer& t) {
@@ -125,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "ends in a dot or blank"}),
     [](const ::testing::TestParamInfo<TLayoutCase>& info) {
         std::string name = info.param.What;
-        for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
 

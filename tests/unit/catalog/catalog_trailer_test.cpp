@@ -23,8 +23,8 @@ void Append(std::vector<uint8_t>& To, const std::vector<uint8_t>& More) {
 TCatalogTrailer ShippedShape() {
     TCatalogTrailer trailer;
     int32_t offset = 788992;
-    const int32_t sizes[15] = {120000, 64000, 300000, 5, 0, 2048, 2049, 1000000, 77, 65536,
-                               410000, 12, 999, 333333, 1080978};
+    const int32_t sizes[15] = {120000, 64000, 300000, 5,  0,   2048,   2049,   1000000,
+                               77,     65536, 410000, 12, 999, 333333, 1080978};
     for (int i = 0; i < 15; ++i) {
         trailer.Records.push_back({"FILE" + std::to_string(i) + ".DAT", offset, sizes[i]});
         offset += sizes[i];
@@ -34,11 +34,11 @@ TCatalogTrailer ShippedShape() {
 }
 
 TEST(CatalogRecord, DecodesHandMadeRecordAndIgnoresFiller) {
-    std::vector<uint8_t> record = Bytes({13});                 // name length 13
+    std::vector<uint8_t> record = Bytes({13});  // name length 13
     Append(record, Bytes({'G', 'l', 'y', 'p', 'h', 'w', 'o', 'r', 'k', '.', 'H', 'L', 'P'}));
-    Append(record, Bytes({'X', 0xFF, 0, '\\', ':', 0x07}));    // 6 filler bytes, never part of the name
-    Append(record, Bytes({0x00, 0x0A, 0x0C, 0x00}));           // Offset 0x000C0A00 = 788,992
-    Append(record, Bytes({0x01, 0x02, 0x03, 0x84}));           // Size 0x84030201, negative as signed
+    Append(record, Bytes({'X', 0xFF, 0, '\\', ':', 0x07}));  // 6 filler bytes, never part of the name
+    Append(record, Bytes({0x00, 0x0A, 0x0C, 0x00}));         // Offset 0x000C0A00 = 788,992
+    Append(record, Bytes({0x01, 0x02, 0x03, 0x84}));         // Size 0x84030201, negative as signed
     ASSERT_EQ(record.size(), size_t(CatalogRecordSize));
 
     const TCatalogRecord decoded = DecodeCatalogRecord(record.data());
@@ -53,9 +53,9 @@ TEST(CatalogRecord, EncodeWritesLengthNameZeroFillerAndLittleEndianFields) {
     EncodeCatalogRecord({"A.B", 0x01020304, -2}, out);
     const std::vector<uint8_t> expected = [] {
         std::vector<uint8_t> e = Bytes({3, 'A', '.', 'B'});
-        e.resize(20, 0);                                       // 16 filler bytes, zeroed
-        Append(e, Bytes({0x04, 0x03, 0x02, 0x01}));            // Offset
-        Append(e, Bytes({0xFE, 0xFF, 0xFF, 0xFF}));            // Size -2
+        e.resize(20, 0);                             // 16 filler bytes, zeroed
+        Append(e, Bytes({0x04, 0x03, 0x02, 0x01}));  // Offset
+        Append(e, Bytes({0xFE, 0xFF, 0xFF, 0xFF}));  // Size -2
         return e;
     }();
     EXPECT_EQ(std::vector<uint8_t>(out, out + CatalogRecordSize), expected);
@@ -79,7 +79,7 @@ TEST(CatalogTrailer, FifteenEntriesRoundTripIn425Bytes) {
     ASSERT_EQ(trailer.Total, 4168029);
     const std::vector<uint8_t> bytes = EncodeCatalogTrailer(trailer);
     EXPECT_EQ(bytes.size(), 425u);
-    EXPECT_EQ(bytes[420], 15);                                 // count byte at L - 5
+    EXPECT_EQ(bytes[420], 15);  // count byte at L - 5
     EXPECT_EQ(DecodeCatalogTrailer(bytes.data(), bytes.size()), trailer);
 }
 
@@ -106,7 +106,7 @@ TEST(CatalogTrailer, FifteenThirteenCharacterNamesWithFillerYieldTheNamesOnly) {
         Append(record, Bytes({1, 0, 0, 0}));                   // Size
         Append(file, record);
     }
-    Append(file, Bytes({15, 16, 0, 0, 0}));                    // N = 15, CatalogTotal = 16
+    Append(file, Bytes({15, 16, 0, 0, 0}));  // N = 15, CatalogTotal = 16
     const TCatalogTrailer decoded = DecodeCatalogTrailer(file.data(), file.size());
     ASSERT_EQ(decoded.Records.size(), 15u);
     for (int i = 0; i < 15; ++i) {
@@ -137,18 +137,16 @@ TEST_P(CatalogTrailerTooShort, CountWhoseRecordsStartBeforeTheFileIsRejected) {
         DecodeCatalogTrailer(file.data(), file.size());
         FAIL() << "decoded a trailer whose records start before the file";
     } catch (const Exception& error) {
-        EXPECT_NE(error.Message().find("before the beginning of the file"), std::string::npos)
-            << error.Message();
+        EXPECT_NE(error.Message().find("before the beginning of the file"), std::string::npos) << error.Message();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CatalogTrailerTooShort,
                          ::testing::Values(TShortFileCase{0, 1}, TShortFileCase{27, 1},
-                                           TShortFileCase{28 * 14 + 27, 15},
-                                           TShortFileCase{100, 255}));
+                                           TShortFileCase{28 * 14 + 27, 15}, TShortFileCase{100, 255}));
 
 TEST(CatalogTrailer, ExactlyFittingRecordsAreAccepted) {
-    std::vector<uint8_t> file(28, 0);                          // one record with an empty name
+    std::vector<uint8_t> file(28, 0);  // one record with an empty name
     Append(file, Bytes({1, 0, 0, 0, 0}));
     EXPECT_EQ(DecodeCatalogTrailer(file.data(), file.size()).Records.size(), 1u);
 }
@@ -162,7 +160,7 @@ TEST(CatalogTrailer, FileShorterThanFiveBytesIsRejected) {
 TEST(CatalogTrailer, BadRecordIsNamedByItsPosition) {
     TCatalogTrailer trailer = ShippedShape();
     std::vector<uint8_t> bytes = EncodeCatalogTrailer(trailer);
-    bytes[2 * CatalogRecordSize] = 25;                         // third record's length byte
+    bytes[2 * CatalogRecordSize] = 25;  // third record's length byte
     try {
         DecodeCatalogTrailer(bytes.data(), bytes.size());
         FAIL() << "accepted a name length of 25";

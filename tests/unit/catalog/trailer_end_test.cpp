@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "too short to hold a certificate"}),
     [](const ::testing::TestParamInfo<TRefusal>& info) {
         std::string name = info.param.What;
-        for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
 

@@ -64,8 +64,8 @@ void BlockSink(const void* Buffer, uint16_t Count, uint16_t& Actual) {
     Actual = Count;
 }
 
-TLzhUnpackTally RunBlocks(const std::vector<uint8_t>& Stream, int32_t TotalBytes, uint16_t ReadSize,
-                          uint16_t WriteSize, size_t ShortBy = 0) {
+TLzhUnpackTally RunBlocks(const std::vector<uint8_t>& Stream, int32_t TotalBytes, uint16_t ReadSize, uint16_t WriteSize,
+                          size_t ShortBy = 0) {
     Blocks = TBlockStreams{};
     Blocks.Input = Stream;
     Blocks.ShortBy = ShortBy;
@@ -99,8 +99,8 @@ std::vector<TStreamCase> StreamCases() {
 }
 
 TEST(BlockUnpack, SameBytesAndSameTrafficAsTheReferenceForEveryBlockSize) {
-    const std::pair<uint16_t, uint16_t> sizes[] = {{1, 1}, {1, 2048}, {2048, 1}, {2048, 2048}, {7, 13},
-                                                   {16, 17}, {65535, 65535}, {300, 4096}};
+    const std::pair<uint16_t, uint16_t> sizes[] = {{1, 1},  {1, 2048}, {2048, 1},      {2048, 2048},
+                                                   {7, 13}, {16, 17},  {65535, 65535}, {300, 4096}};
     for (const TStreamCase& c : StreamCases()) {
         const TReferenceRun reference = RunReference(c.Stream, c.TotalBytes);
         for (const auto& [readSize, writeSize] : sizes) {
@@ -113,7 +113,8 @@ TEST(BlockUnpack, SameBytesAndSameTrafficAsTheReferenceForEveryBlockSize) {
                 EXPECT_EQ(tally.BytesAsked, reference.SourceCalls) << label;
                 EXPECT_EQ(tally.EmptyRequests, reference.EmptyCalls) << label;
                 for (uint16_t count : Blocks.RequestCounts) ASSERT_EQ(count, readSize) << label;
-                for (size_t i = 0; i + 1 < Blocks.SinkCounts.size(); ++i) ASSERT_EQ(Blocks.SinkCounts[i], writeSize) << label;
+                for (size_t i = 0; i + 1 < Blocks.SinkCounts.size(); ++i)
+                    ASSERT_EQ(Blocks.SinkCounts[i], writeSize) << label;
                 if (!Blocks.SinkCounts.empty()) {
                     EXPECT_GE(Blocks.SinkCounts.back(), 1u) << label;
                     EXPECT_LE(Blocks.SinkCounts.back(), writeSize) << label;

@@ -62,7 +62,7 @@ TEST_P(FirstCount, TradesPlacesWithSymbol313) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbols, FirstCount,
-                         testing::Values(TFirstCountCase{116, "11000101", "00000000"},   // 't'
+                         testing::Values(TFirstCountCase{116, "11000101", "00000000"},    // 't'
                                          TFirstCountCase{97, "11000101", "111101101"}));  // 'a'
 
 TEST_F(Model, DecodingASymbolWalksTheOldTreeThenCountsIt) {
@@ -126,8 +126,8 @@ struct TReferenceTree {
         while (true) {
             const unsigned k = ++Freq[p];
             // Highest position above p whose count is still below k.
-            const unsigned l = static_cast<unsigned>(
-                std::upper_bound(Freq.begin() + p + 1, Freq.end(), k - 1) - Freq.begin() - 1);
+            const unsigned l =
+                static_cast<unsigned>(std::upper_bound(Freq.begin() + p + 1, Freq.end(), k - 1) - Freq.begin() - 1);
             if (l > p) {
                 std::swap(Freq[p], Freq[l]);
                 std::swap(Child[p], Child[l]);
@@ -159,9 +159,9 @@ std::vector<unsigned> SkewedSymbols(size_t Count, uint32_t Seed) {
     for (size_t i = 0; i < Count; ++i) {
         const unsigned phase = static_cast<unsigned>(i / 20000);
         const unsigned r = rng() % 100;
-        symbols[i] = r < 60 ? (phase * 37 + rng() % 8) % LzhSymbolCount
-                   : r < 90 ? (phase * 11 + rng() % 40) % LzhSymbolCount
-                            : rng() % LzhSymbolCount;
+        symbols[i] = r < 60   ? (phase * 37 + rng() % 8) % LzhSymbolCount
+                     : r < 90 ? (phase * 11 + rng() % 40) % LzhSymbolCount
+                              : rng() % LzhSymbolCount;
     }
     return symbols;
 }

@@ -12,8 +12,8 @@ TEST(PositionTables, FollowTheRangesOfEachCodeLength) {
     struct TRange {
         unsigned First, Last, Length, FirstHigh, BytesPerHigh;
     };
-    const TRange ranges[] = {{0x00, 0x1F, 3, 0, 32},  {0x20, 0x4F, 4, 1, 16}, {0x50, 0x8F, 5, 4, 8},
-                             {0x90, 0xBF, 6, 12, 4},  {0xC0, 0xEF, 7, 24, 2}, {0xF0, 0xFF, 8, 48, 1}};
+    const TRange ranges[] = {{0x00, 0x1F, 3, 0, 32}, {0x20, 0x4F, 4, 1, 16}, {0x50, 0x8F, 5, 4, 8},
+                             {0x90, 0xBF, 6, 12, 4}, {0xC0, 0xEF, 7, 24, 2}, {0xF0, 0xFF, 8, 48, 1}};
     unsigned covered = 0;
     for (const TRange& r : ranges) {
         for (unsigned b = r.First; b <= r.Last; ++b, ++covered) {
@@ -55,12 +55,24 @@ TEST_P(PositionCode, DecodesToItsPositionUsingExactlyItsBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, PositionCode,
-                         testing::Values(TPositionCase{0, "000" "000000"},           // high 0: 000
-                                         TPositionCase{63, "000" "111111"},
-                                         TPositionCase{64, "0010" "000000"},         // high 1: 0010
-                                         TPositionCase{65, "0010" "000001"},
-                                         TPositionCase{1000, "100111" "101000"},     // high 15: 100111
-                                         TPositionCase{4095, "11111111" "111111"}));  // high 63
+                         testing::Values(TPositionCase{0,
+                                                       "000"
+                                                       "000000"},  // high 0: 000
+                                         TPositionCase{63,
+                                                       "000"
+                                                       "111111"},
+                                         TPositionCase{64,
+                                                       "0010"
+                                                       "000000"},  // high 1: 0010
+                                         TPositionCase{65,
+                                                       "0010"
+                                                       "000001"},
+                                         TPositionCase{1000,
+                                                       "100111"
+                                                       "101000"},  // high 15: 100111
+                                         TPositionCase{4095,
+                                                       "11111111"
+                                                       "111111"}));  // high 63
 
 // Every position, coded with the encoder's prefix codes, reads back as itself.
 TEST(PositionCode, EveryPositionRoundTrips) {
@@ -81,9 +93,8 @@ TEST(PositionCode, PrefixCodesOfTheHighBits) {
     const struct {
         unsigned High;
         const char* Prefix;
-    } cases[] = {{0, "000"},      {1, "0010"},     {3, "0100"},       {4, "01010"},
-                 {11, "10001"},   {12, "100100"},  {23, "101111"},    {24, "1100000"},
-                 {47, "1110111"}, {48, "11110000"}, {63, "11111111"}};
+    } cases[] = {{0, "000"},     {1, "0010"},     {3, "0100"},     {4, "01010"},     {11, "10001"},   {12, "100100"},
+                 {23, "101111"}, {24, "1100000"}, {47, "1110111"}, {48, "11110000"}, {63, "11111111"}};
     for (const auto& c : cases) {
         const TLzhPrefixCode prefix = LzhPositionPrefixCodes[c.High];
         EXPECT_EQ(BitString(prefix.Code, prefix.Length), c.Prefix) << "high " << c.High;

@@ -34,8 +34,7 @@ void RunTokens(int32_t TotalBytes, TLzhReadProc Source, TLzhWriteProc Sink) {
             const unsigned n = s - LzhMatchSymbolBias;
             // One byte at a time, each stored before the next is fetched: a source that reaches
             // into the bytes being produced repeats them.
-            for (unsigned k = 0; k < n; ++k)
-                Produce(Sink, LzhWindow[(q + k) & LzhWindowMask], w);
+            for (unsigned k = 0; k < n; ++k) Produce(Sink, LzhWindow[(q + k) & LzhWindowMask], w);
             produced += n;
         }
     }

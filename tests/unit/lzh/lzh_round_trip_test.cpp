@@ -26,25 +26,31 @@ struct TRoundTripCase {
     std::vector<uint8_t> (*Make)();
 };
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> List) {
-    return std::vector<uint8_t>(List.begin(), List.end());
-}
+std::vector<uint8_t> Bytes(std::initializer_list<int> List) { return std::vector<uint8_t>(List.begin(), List.end()); }
 
 const TRoundTripCase RoundTripCases[] = {
     {"Empty", [] { return std::vector<uint8_t>{}; }},
     {"OneByte", [] { return Bytes({0x41}); }},
     {"OneSpace", [] { return Bytes({' '}); }},
-    {"TwoBytes", [] { return Bytes({0, 255}); }},
-    {"ThreeEqual", [] { return Bytes({7, 7, 7}); }},
+    {"TwoBytes",
+     [] {
+         return Bytes({0, 255});
+     }},
+    {"ThreeEqual",
+     [] {
+         return Bytes({7, 7, 7});
+     }},
     {"Tiny", [] { return std::vector<uint8_t>{'a', 'b', 'r', 'a', 'c', 'a', 'd', 'a', 'b', 'r', 'a'}; }},
     {"LeadingSpaces", [] { return std::vector<uint8_t>(100, ' '); }},
-    {"SpacesThenText", [] {
+    {"SpacesThenText",
+     [] {
          std::vector<uint8_t> d(70, ' ');
          auto t = TextBytes(500, 3);
          d.insert(d.end(), t.begin(), t.end());
          return d;
      }},
-    {"AllByteValues", [] {
+    {"AllByteValues",
+     [] {
          std::vector<uint8_t> d;
          for (int r = 0; r < 20; ++r)
              for (int b = 0; b < 256; ++b) d.push_back(static_cast<uint8_t>(r % 2 ? 255 - b : b));
@@ -52,12 +58,14 @@ const TRoundTripCase RoundTripCases[] = {
      }},
     {"Random64K", [] { return RandomBytes(64 * 1024, 11); }},
     {"Zeros200K", [] { return std::vector<uint8_t>(200 * 1024, 0); }},
-    {"ShortPeriod", [] {
+    {"ShortPeriod",
+     [] {
          std::vector<uint8_t> d(150 * 1024);
          for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint8_t>("xyzzy!"[i % 6]);
          return d;
      }},
-    {"PeriodNearWindow", [] {  // repeats at distances around the window size
+    {"PeriodNearWindow",
+     [] {  // repeats at distances around the window size
          auto unit = RandomBytes(4095, 5);
          std::vector<uint8_t> d;
          for (int r = 0; r < 12; ++r) {

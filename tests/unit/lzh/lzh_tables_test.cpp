@@ -12,12 +12,12 @@ namespace {
 
 // A memory service that records every request and can be told to fail one.
 struct TMemoryLog {
-    std::vector<size_t> Obtained;     // sizes, in order
-    std::vector<void*> Blocks;        // the blocks handed out, in order
-    std::vector<void*> Released;      // in order
-    int FailGet = -1;                 // index of the request that fails (-1: none)
-    bool GetThrows = false;           // fail by throwing instead of returning null
-    int FailFree = -1;                // index of the release that fails
+    std::vector<size_t> Obtained;  // sizes, in order
+    std::vector<void*> Blocks;     // the blocks handed out, in order
+    std::vector<void*> Released;   // in order
+    int FailGet = -1;              // index of the request that fails (-1: none)
+    bool GetThrows = false;        // fail by throwing instead of returning null
+    int FailFree = -1;             // index of the release that fails
 };
 
 TMemoryLog Memory;

@@ -17,9 +17,9 @@ inline std::vector<uint8_t> RandomBytes(size_t Size, uint32_t Seed) {
 // English-like text: words from a small vocabulary with punctuation and line breaks.
 inline std::vector<uint8_t> TextBytes(size_t Size, uint32_t Seed) {
     static const char* const words[] = {
-        "the", "glyph", "setup", "window", "of", "and", "a", "program", "to", "install",
-        "folder", "disk", "archive", "is", "in", "file", "with", "for", "shortcut", "product",
-        "licence", "user", "Windows", "help", "destination", "menu", "registry", "entry"};
+        "the",     "glyph", "setup",   "window", "of",          "and",  "a",        "program", "to",       "install",
+        "folder",  "disk",  "archive", "is",     "in",          "file", "with",     "for",     "shortcut", "product",
+        "licence", "user",  "Windows", "help",   "destination", "menu", "registry", "entry"};
     std::mt19937 rng(Seed);
     std::string text;
     while (text.size() < Size) {
@@ -45,7 +45,9 @@ inline std::vector<uint8_t> MachineCodeBytes(size_t Size, uint32_t Seed) {
     }
     while (data.size() < Size) {
         switch (rng() % 6) {
-        case 0: case 1: case 2: {
+        case 0:
+        case 1:
+        case 2: {
             const auto& idiom = idioms[rng() % idioms.size()];
             data.insert(data.end(), idiom.begin(), idiom.end());
             break;

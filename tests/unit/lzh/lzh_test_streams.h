@@ -7,14 +7,14 @@
 #include <functional>
 #include <vector>
 
-#include "rtl/install_running.h"
 #include "lzh/lzh_unpack.h"
+#include "rtl/install_running.h"
 
 struct TTestStreams {
-    std::vector<uint8_t> Input;   // what the source delivers, one byte per call
+    std::vector<uint8_t> Input;  // what the source delivers, one byte per call
     size_t InputPos = 0;
-    size_t SourceCalls = 0;       // every call, including those past the end
-    std::vector<uint8_t> Output;  // what the sink received
+    size_t SourceCalls = 0;              // every call, including those past the end
+    std::vector<uint8_t> Output;         // what the sink received
     size_t SinkCallsWithOtherCount = 0;  // calls whose Count was not 1
     // Optional hooks, run at the start of each call (may throw or clear InstallRunning).
     std::function<void()> OnSource;

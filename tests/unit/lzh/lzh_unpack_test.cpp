@@ -42,7 +42,8 @@ TEST(Unpack, AStreamThatEndsExactlyGivesExactlyTheCount) {
     s.Literal('x');
     s.Match(10, 0);
     s.Literal('y');
-    EXPECT_EQ(UnpackBytes(s.Bytes(), 12), std::vector<uint8_t>({'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'y'}));
+    EXPECT_EQ(UnpackBytes(s.Bytes(), 12),
+              std::vector<uint8_t>({'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'y'}));
 }
 
 TEST(Unpack, OverlappingMatchRepeatsTheBytesItProduces) {
@@ -50,9 +51,11 @@ TEST(Unpack, OverlappingMatchRepeatsTheBytesItProduces) {
     s.Literal('a');
     s.Literal('b');
     s.Literal('c');
-    s.Match(8, 2);   // three back: "abc" repeated
-    s.Match(5, 0);   // one back: the last byte five times
-    const std::string expected = "abcabcabcab" "bbbbb";
+    s.Match(8, 2);  // three back: "abc" repeated
+    s.Match(5, 0);  // one back: the last byte five times
+    const std::string expected =
+        "abcabcabcab"
+        "bbbbb";
     EXPECT_EQ(UnpackBytes(s.Bytes(), 16), std::vector<uint8_t>(expected.begin(), expected.end()));
 }
 

@@ -33,21 +33,20 @@ const std::string Block = "GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalByt
 
 INSTANTIATE_TEST_SUITE_P(
     Markers, SetupConfigMarker,
-    ::testing::Values(
-        TMarkerCase{Zeros + Block + Zeros, true, 2, 2795000},
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000006;AssemblyTotalBytes=00000000000;", true, 6, 0},
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=-0000000001;AssemblyTotalBytes=-0000000005;", true, -1, -5},
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=02147483647;", true, 2, 2147483647},
-        // A value beyond 32 bits, a field of another width, a missing end, other words.
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=02147483648;", false, 0, 0},
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=2;AssemblyTotalBytes=2795000;", false, 0, 0},
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=00002795000", false, 0, 0},
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000002;Total=00000000001;AAAAAAAAAAAAA", false, 0, 0},
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=0000000000x;AssemblyTotalBytes=00000000001;", false, 0, 0},
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=", false, 0, 0},
-        TMarkerCase{"", false, 0, 0},
-        // A broken copy first, then the real one.
-        TMarkerCase{"GWSETUP-CONFIG:DiskCount=9" + Block, true, 2, 2795000}));
+    ::testing::Values(TMarkerCase{Zeros + Block + Zeros, true, 2, 2795000},
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000006;AssemblyTotalBytes=00000000000;", true, 6, 0},
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=-0000000001;AssemblyTotalBytes=-0000000005;", true, -1, -5},
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=02147483647;", true, 2,
+                                  2147483647},
+                      // A value beyond 32 bits, a field of another width, a missing end, other words.
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=02147483648;", false, 0, 0},
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=2;AssemblyTotalBytes=2795000;", false, 0, 0},
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=00002795000", false, 0, 0},
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=00000000002;Total=00000000001;AAAAAAAAAAAAA", false, 0, 0},
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=0000000000x;AssemblyTotalBytes=00000000001;", false, 0, 0},
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=", false, 0, 0}, TMarkerCase{"", false, 0, 0},
+                      // A broken copy first, then the real one.
+                      TMarkerCase{"GWSETUP-CONFIG:DiskCount=9" + Block, true, 2, 2795000}));
 
 TEST(SetupConfig, TheBuildsTextIsReadBack) {
     for (const auto& [disks, total] : {std::pair<int32_t, int32_t>{2, 2795000}, {1, 1}, {-7, 2147483647}}) {

@@ -26,8 +26,8 @@ public:
     }
 
     TRunResult Pack(const std::string& DiskSize = "1457664") const {
-        std::vector<std::string> words = {"pack", "--setup", Scratch / "SETUP.EXE", "--out", Scratch / "dist",
-                                          "--disk-size", DiskSize, Scratch / "product"};
+        std::vector<std::string> words = {"pack",        "--setup", Scratch / "SETUP.EXE", "--out", Scratch / "dist",
+                                          "--disk-size", DiskSize,  Scratch / "product"};
         words.insert(words.end(), Names.begin(), Names.end());
         return RunTool(words);
     }
@@ -105,8 +105,7 @@ const TRefusalCase RefusalCases[] = {
     {"setup program without the configuration block",
      [](MkdistPackChecks& t) { WriteFile(t.Scratch / "SETUP.EXE", FakeSetupImage(std::nullopt)); },
      "SETUP.EXE: no GWSETUP-CONFIG block found"},
-    {"more than four volumes",
-     [](MkdistPackChecks& t) { t.Add("More.Bin", RandomBytes(20000, 14)); },
+    {"more than four volumes", [](MkdistPackChecks& t) { t.Add("More.Bin", RandomBytes(20000, 14)); },
      "volumes of 5000 bytes, but the setup program copies at most 4"},
 };
 
@@ -125,7 +124,8 @@ TEST_P(MkdistPackRefusal, RefusesWithAClearMessageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, MkdistPackRefusal, ::testing::ValuesIn(RefusalCases),
                          [](const ::testing::TestParamInfo<TRefusalCase>& info) {
                              std::string name = info.param.What;
-                             for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 

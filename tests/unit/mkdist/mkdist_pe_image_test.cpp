@@ -36,34 +36,35 @@ TEST_P(PeImageEndCases, FindsTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, PeImageEndCases,
-    ::testing::Values(
-        TImageCase{"plain image", [](std::vector<uint8_t>&) {}, 0x400},
-        TImageCase{"earlier catalogue appended", [](std::vector<uint8_t>& b) { b.resize(0x400 + 425, 0x41); }, 0x400},
-        TImageCase{"section without raw data",
-                   [](std::vector<uint8_t>& b) {
-                       Put32(b, Section + 16, 0);
-                       b.resize(0x500);
-                   },
-                   0x200},
-        TImageCase{"COFF symbols and strings after the sections",
-                   [](std::vector<uint8_t>& b) {
-                       Put32(b, Coff + 8, 0x400);   // PointerToSymbolTable
-                       Put32(b, Coff + 12, 10);     // 10 symbols of 18 bytes
-                       b.resize(0x400 + 180 + 40 + 33);
-                       Put32(b, 0x400 + 180, 40);   // string table of 40 bytes, its size included
-                   },
-                   0x400 + 180 + 40},
-        // The signature's table comes after the catalogue; it is not part of the image.
-        TImageCase{"certificate after the sections is not part of the image",
-                   [](std::vector<uint8_t>& b) {
-                       Put32(b, Optional + 96 + 4 * 8, 0x480);      // certificate table: file offset
-                       Put32(b, Optional + 96 + 4 * 8 + 4, 0x80);   // and size
-                       b.resize(0x500);
-                   },
-                   0x400}),
+    ::testing::Values(TImageCase{"plain image", [](std::vector<uint8_t>&) {}, 0x400},
+                      TImageCase{"earlier catalogue appended",
+                                 [](std::vector<uint8_t>& b) { b.resize(0x400 + 425, 0x41); }, 0x400},
+                      TImageCase{"section without raw data",
+                                 [](std::vector<uint8_t>& b) {
+                                     Put32(b, Section + 16, 0);
+                                     b.resize(0x500);
+                                 },
+                                 0x200},
+                      TImageCase{"COFF symbols and strings after the sections",
+                                 [](std::vector<uint8_t>& b) {
+                                     Put32(b, Coff + 8, 0x400);  // PointerToSymbolTable
+                                     Put32(b, Coff + 12, 10);    // 10 symbols of 18 bytes
+                                     b.resize(0x400 + 180 + 40 + 33);
+                                     Put32(b, 0x400 + 180, 40);  // string table of 40 bytes, its size included
+                                 },
+                                 0x400 + 180 + 40},
+                      // The signature's table comes after the catalogue; it is not part of the image.
+                      TImageCase{"certificate after the sections is not part of the image",
+                                 [](std::vector<uint8_t>& b) {
+                                     Put32(b, Optional + 96 + 4 * 8, 0x480);     // certificate table: file offset
+                                     Put32(b, Optional + 96 + 4 * 8 + 4, 0x80);  // and size
+                                     b.resize(0x500);
+                                 },
+                                 0x400}),
     [](const ::testing::TestParamInfo<TImageCase>& info) {
         std::string name = info.param.What;
-        for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
 
@@ -97,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         TBadImageCase{"PE header past the end", [](std::vector<uint8_t>& b) { Put32(b, 0x3C, 0xFFFFFFF0u); },
                       "PE header lies past the end"},
         TBadImageCase{"section table past the end",
-                      [](std::vector<uint8_t>& b) { b[Coff + 2] = 0xFF; b[Coff + 3] = 0xFF; },
+                      [](std::vector<uint8_t>& b) {
+                          b[Coff + 2] = 0xFF;
+                          b[Coff + 3] = 0xFF;
+                      },
                       "section table lies past the end"},
         TBadImageCase{"section data past the end", [](std::vector<uint8_t>& b) { Put32(b, Section + 20, 0xFFFFFF00u); },
                       "truncated PE executable"}));

@@ -23,8 +23,8 @@ protected:
     }
 
     std::vector<std::string> PackWords(const std::string& DiskSize) const {
-        std::vector<std::string> words = {"pack", "--setup", Scratch / "SETUP.EXE", "--out", Scratch / "dist",
-                                          "--disk-size", DiskSize, Scratch / "product"};
+        std::vector<std::string> words = {"pack",        "--setup", Scratch / "SETUP.EXE", "--out", Scratch / "dist",
+                                          "--disk-size", DiskSize,  Scratch / "product"};
         for (const TProductFile& file : Files) words.push_back(file.Name);
         return words;
     }
@@ -32,9 +32,9 @@ protected:
     TScratchFolder Scratch;
     // The main executable first; the rest in catalogue order.
     const std::vector<TProductFile> Files = {
-        {"Main.Exe", RandomBytes(20000, 1)},     {"UnInstal.Exe", TextBytes(9000, 2)},
-        {"Glyph.HLP", RandomBytes(5000, 3)},     {"Fonts.LIB", {}},
-        {"Shapes.dtp", TextBytes(2049, 4)},      {"ReadMe", TextBytes(7000, 5)},
+        {"Main.Exe", RandomBytes(20000, 1)}, {"UnInstal.Exe", TextBytes(9000, 2)},
+        {"Glyph.HLP", RandomBytes(5000, 3)}, {"Fonts.LIB", {}},
+        {"Shapes.dtp", TextBytes(2049, 4)},  {"ReadMe", TextBytes(7000, 5)},
     };
 };
 
@@ -45,7 +45,8 @@ TEST_F(MkdistRoundTrip, PacksIntoSeveralVolumesAndUnpacksByteIdentical) {
     // Every volume but the last is exactly the disk size; together they are the archive.
     std::vector<uint64_t> sizes;
     for (const char* name : {"Glyphwor.001", "Glyphwor.002", "Glyphwor.003", "Glyphwor.004"}) {
-        if (std::filesystem::exists(Scratch / ("dist/" + std::string(name)))) sizes.push_back(FileSize(Scratch / ("dist/" + std::string(name))));
+        if (std::filesystem::exists(Scratch / ("dist/" + std::string(name))))
+            sizes.push_back(FileSize(Scratch / ("dist/" + std::string(name))));
     }
     ASSERT_GE(sizes.size(), 2u) << pack.All();
     for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 12000u);
@@ -93,7 +94,8 @@ TEST_F(MkdistRoundTrip, UnpackKeepsLibAndDtpFilesAlreadyThereAndReplacesOthers) 
     ASSERT_EQ(RunTool(PackWords("12000")).ExitCode, 0);
     std::filesystem::create_directories(Scratch / "out");
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
-    for (const char* name : {"Fonts.LIB", "Shapes.dtp", "ReadMe"}) WriteFile(Scratch / ("out/" + std::string(name)), old);
+    for (const char* name : {"Fonts.LIB", "Shapes.dtp", "ReadMe"})
+        WriteFile(Scratch / ("out/" + std::string(name)), old);
     ASSERT_EQ(RunTool({"unpack", Scratch / "dist", Scratch / "out"}).ExitCode, 0);
     EXPECT_EQ(ReadFile(Scratch / "out/Fonts.LIB"), old);
     EXPECT_EQ(ReadFile(Scratch / "out/Shapes.dtp"), old);
@@ -111,7 +113,8 @@ TEST_F(MkdistRoundTrip, PackingAgainOverItsOwnOutputCutsTheEarlierCatalogue) {
     ASSERT_EQ(again.ExitCode, 0) << again.All();
     EXPECT_NE(again.Err.find("cutting " + std::to_string(appended) + " bytes"), std::string::npos) << again.All();
     const size_t appendedAgain = ChecksumBlockSize(1) + 4 * 28 + 5;
-    EXPECT_EQ(FileSize(Scratch / "dist/SETUP.EXE"), 1024u + TrailerAlignmentPadding(1024, appendedAgain) + appendedAgain);
+    EXPECT_EQ(FileSize(Scratch / "dist/SETUP.EXE"),
+              1024u + TrailerAlignmentPadding(1024, appendedAgain) + appendedAgain);
     EXPECT_FALSE(std::filesystem::exists(Scratch / "dist/Glyphwor.002")) << "stale volumes are removed";
     const TRunResult verify = RunTool({"verify", Scratch / "dist"});
     EXPECT_EQ(verify.ExitCode, 0) << verify.All();
@@ -143,7 +146,8 @@ TEST_F(MkdistRoundTrip, RawCompressAndDecompressRoundTripExactly) {
     ASSERT_EQ(RunTool({"compress", Scratch / "raw.bin", Scratch / "raw.lzh"}).ExitCode, 0);
     EXPECT_LT(FileSize(Scratch / "raw.lzh"), data.size() / 2);
     for (size_t size : {size_t(50001), size_t(1), size_t(0), size_t(25000)}) {
-        const TRunResult run = RunTool({"decompress", "--size", std::to_string(size), Scratch / "raw.lzh", Scratch / "back.bin"});
+        const TRunResult run =
+            RunTool({"decompress", "--size", std::to_string(size), Scratch / "raw.lzh", Scratch / "back.bin"});
         ASSERT_EQ(run.ExitCode, 0) << run.All();
         EXPECT_EQ(ReadFile(Scratch / "back.bin"), std::vector<uint8_t>(data.begin(), data.begin() + long(size)));
     }

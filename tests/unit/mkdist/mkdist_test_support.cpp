@@ -43,8 +43,8 @@ std::vector<uint8_t> RandomBytes(size_t Size, uint32_t Seed) {
 }
 
 std::vector<uint8_t> TextBytes(size_t Size, uint32_t Seed) {
-    static const char* const words[] = {"glyph ", "work ", "setup ", "font ", "kerning ", "outline ",
-                                        "hinting ", "\r\n", "serif ", "the "};
+    static const char* const words[] = {"glyph ",   "work ",    "setup ", "font ",  "kerning ",
+                                        "outline ", "hinting ", "\r\n",   "serif ", "the "};
     std::mt19937 random(Seed);
     std::vector<uint8_t> bytes;
     while (bytes.size() < Size) {
@@ -83,23 +83,23 @@ std::vector<uint8_t> FakeSetupImage(const std::optional<std::string>& Marker) {
     std::vector<uint8_t> image(0x400, 0);
     image[0] = 'M';
     image[1] = 'Z';
-    Put32(image, 0x3C, 0x40);              // e_lfanew: PE header at 0x40
+    Put32(image, 0x3C, 0x40);  // e_lfanew: PE header at 0x40
     std::memcpy(&image[0x40], "PE\0\0", 4);
     const size_t coff = 0x44;
-    Put16(image, coff + 0, 0x14C);          // Machine: i386
-    Put16(image, coff + 2, 1);              // NumberOfSections
-    Put16(image, coff + 16, 224);           // SizeOfOptionalHeader (PE32)
-    Put16(image, coff + 18, 0x0102);        // Characteristics: executable, 32-bit
+    Put16(image, coff + 0, 0x14C);    // Machine: i386
+    Put16(image, coff + 2, 1);        // NumberOfSections
+    Put16(image, coff + 16, 224);     // SizeOfOptionalHeader (PE32)
+    Put16(image, coff + 18, 0x0102);  // Characteristics: executable, 32-bit
     const size_t optional = coff + 20;
-    Put16(image, optional, 0x10B);          // PE32
-    Put32(image, optional + 60, 0x200);     // SizeOfHeaders
-    Put32(image, optional + 92, 16);        // NumberOfRvaAndSizes
+    Put16(image, optional, 0x10B);       // PE32
+    Put32(image, optional + 60, 0x200);  // SizeOfHeaders
+    Put32(image, optional + 92, 16);     // NumberOfRvaAndSizes
     const size_t section = optional + 224;
     std::memcpy(&image[section], ".data\0\0\0", 8);
-    Put32(image, section + 8, 0x200);       // VirtualSize
-    Put32(image, section + 12, 0x1000);     // VirtualAddress
-    Put32(image, section + 16, 0x200);      // SizeOfRawData
-    Put32(image, section + 20, 0x200);      // PointerToRawData
+    Put32(image, section + 8, 0x200);    // VirtualSize
+    Put32(image, section + 12, 0x1000);  // VirtualAddress
+    Put32(image, section + 16, 0x200);   // SizeOfRawData
+    Put32(image, section + 20, 0x200);   // PointerToRawData
     if (Marker) std::memcpy(&image[0x220], Marker->data(), std::min<size_t>(Marker->size(), 0x1C0));
     return image;
 }

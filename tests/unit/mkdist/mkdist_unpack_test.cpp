@@ -8,9 +8,9 @@
 #include <map>
 
 #include "catalog/checksum_block.h"
-#include "catalog/trailer_end.h"
 #include "catalog/crc32.h"
 #include "catalog/little_endian.h"
+#include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
 
 namespace {
@@ -28,8 +28,8 @@ class MkdistUnpack : public ::testing::Test {
 public:
     void SetUp() override {
         fs::create_directories(Scratch / "product");
-        std::vector<std::string> words = {"pack", "--setup", Scratch / "SETUP.EXE", "--out", Scratch / "dist",
-                                          "--disk-size", "11000", Scratch / "product"};
+        std::vector<std::string> words = {"pack",        "--setup", Scratch / "SETUP.EXE", "--out", Scratch / "dist",
+                                          "--disk-size", "11000",   Scratch / "product"};
         for (const auto& [name, bytes] : Files) {
             WriteFile(Scratch / ("product/" + name), bytes);
             words.push_back(name);
@@ -90,9 +90,12 @@ TEST_F(MkdistUnpack, SoundDistributionIsUnpackedWithoutLeftovers) {
     ASSERT_EQ(run.ExitCode, 0) << run.All();
     const auto bytes = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
     const std::map<std::string, std::string> expected = {
-        {"Glyphwork.Exe", bytes(Files[0].second)}, {"UnInstal.Exe", bytes(Files[1].second)},
-        {"Help", "(folder)"},                      {"Help/Help.HLP", bytes(Files[2].second)},
-        {"Empty.Dat", ""},                         {"Lib.LIB", bytes(Files[4].second)},
+        {"Glyphwork.Exe", bytes(Files[0].second)},
+        {"UnInstal.Exe", bytes(Files[1].second)},
+        {"Help", "(folder)"},
+        {"Help/Help.HLP", bytes(Files[2].second)},
+        {"Empty.Dat", ""},
+        {"Lib.LIB", bytes(Files[4].second)},
         {"Tail.Dat", bytes(Files[5].second)},
     };
     EXPECT_EQ(OutContents(), expected) << "no temporary file stays behind";
@@ -168,7 +171,8 @@ TEST_P(MkdistUnpackRefusal, ExitsWith1NamingTheFaultAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, MkdistUnpackRefusal, ::testing::ValuesIn(RefusalCases),
                          [](const ::testing::TestParamInfo<TRefusalCase>& info) {
                              std::string name = info.param.What;
-                             for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 

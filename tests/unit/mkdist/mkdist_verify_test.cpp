@@ -30,8 +30,8 @@ public:
             {"Help.HLP", RandomBytes(9000, 23)},  {"Empty.Dat", {}},
             {"Lib.LIB", TextBytes(4000, 24)},     {"Tail.Dat", RandomBytes(6000, 25)},
         };
-        std::vector<std::string> words = {"pack", "--setup", Scratch / "SETUP.EXE", "--out", Scratch / "dist",
-                                          "--disk-size", "11000", Scratch / "product"};
+        std::vector<std::string> words = {"pack",        "--setup", Scratch / "SETUP.EXE", "--out", Scratch / "dist",
+                                          "--disk-size", "11000",   Scratch / "product"};
         for (const auto& [name, bytes] : files) {
             WriteFile(Scratch / ("product/" + name), bytes);
             words.push_back(name);
@@ -89,7 +89,9 @@ const TDamageCase DamageCases[] = {
     {"first volume missing", [](const MkdistVerify& t) { fs::remove(t.Dist("Glyphwor.001")); },
      "Glyphwor.001: the first volume is missing"},
     {"extra volume",
-     [](const MkdistVerify& t) { WriteFile(t.Dist("Glyphwor.004"), {1, 2, 3}); },
+     [](const MkdistVerify& t) {
+         WriteFile(t.Dist("Glyphwor.004"), {1, 2, 3});
+     },
      "copies only 3 of the 4 volumes"},
     {"count byte raised into the block", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt, 6); },
      "bytes lie between the executable image and the catalogue; its count byte may be damaged"},
@@ -147,7 +149,8 @@ TEST_P(MkdistVerifyDamage, FailsAndSaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(Cases, MkdistVerifyDamage, ::testing::ValuesIn(DamageCases),
                          [](const ::testing::TestParamInfo<TDamageCase>& info) {
                              std::string name = info.param.What;
-                             for (char& c : name) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 

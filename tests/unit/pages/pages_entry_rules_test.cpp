@@ -22,14 +22,14 @@ TEST(DestinationForm, Cases) {
         {"C:", true},
         {"C:\\", true},
         {"C:\\PROGRAM FILES\\GLYPHWORK", true},
-        {"c:\\glyphwork", false},        // typed letters are upper-cased; a lower-case one is refused
-        {"\\\\SERVER\\SHARE", false},    // UNC
+        {"c:\\glyphwork", false},      // typed letters are upper-cased; a lower-case one is refused
+        {"\\\\SERVER\\SHARE", false},  // UNC
         {"CC:\\X", false},
         {"C;\\X", false},
-        {"C:X", false},                  // drive-relative: would name another folder later
+        {"C:X", false},  // drive-relative: would name another folder later
         {"C:GLYPHWORK", false},
-        {"C:/GLYPHWORK", true},           // the system takes either separator
-        {"C:\\*.GLF", true},             // the wildcard is judged by the folder check
+        {"C:/GLYPHWORK", true},  // the system takes either separator
+        {"C:\\*.GLF", true},     // the wildcard is judged by the folder check
     };
     for (const Case& c : cases) EXPECT_EQ(HasDestinationForm(c.entry), c.accepted) << c.entry;
 }

@@ -12,7 +12,7 @@ const std::string File = "C:\\GLYPHWORK\\README";
 
 TEST(IoErrorText, FixedTextsStayAndTheFileFollowsOnItsOwnLine) {
     const std::vector<std::pair<int, std::string>> cases = {
-        {2, "File not found"},          {3, "Invalid filename"},        {4, "Too many open files"},
+        {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
         {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
         {106, "Invalid numeric input"}, {1234, "I/O error 1234"},
     };

@@ -54,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeterReadingTable, testing::ValuesIn(Cases), [](
 });
 
 TEST(RoundedQuotient, HalvesGoToTheEvenNeighbourOnBothSides) {
-    const struct { int64_t n, d, want; } rows[] = {
-        {1, 2, 0}, {3, 2, 2}, {5, 2, 2}, {7, 2, 4},
-        {-1, 2, 0}, {-3, 2, -2}, {-5, 2, -2}, {-7, 2, -4},
-        {-1, 3, 0}, {-2, 3, -1}, {2, 3, 1}, {1, 3, 0},
-        {0, 7, 0}, {14, 7, 2},
+    const struct {
+        int64_t n, d, want;
+    } rows[] = {
+        {1, 2, 0},   {3, 2, 2},  {5, 2, 2},   {7, 2, 4}, {-1, 2, 0}, {-3, 2, -2}, {-5, 2, -2},
+        {-7, 2, -4}, {-1, 3, 0}, {-2, 3, -1}, {2, 3, 1}, {1, 3, 0},  {0, 7, 0},   {14, 7, 2},
     };
     for (const auto& r : rows) EXPECT_EQ(RoundedQuotient(r.n, r.d), r.want) << r.n << " / " << r.d;
 }

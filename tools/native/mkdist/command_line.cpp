@@ -48,12 +48,14 @@ int64_t ParseCount(const std::string& Text, const std::string& OptionName, int64
     int64_t value = 0;
     bool valid = !Text.empty() && Text.size() <= 18;
     for (char c : Text) {
-        if (c < '0' || c > '9') valid = false;
-        else value = value * 10 + (c - '0');
+        if (c < '0' || c > '9')
+            valid = false;
+        else
+            value = value * 10 + (c - '0');
     }
     if (!valid || value < Lowest || value > Highest) {
-        throw Exception("--" + OptionName + " must be a whole number from " + std::to_string(Lowest) +
-                        " to " + std::to_string(Highest) + ", not \"" + Text + "\"");
+        throw Exception("--" + OptionName + " must be a whole number from " + std::to_string(Lowest) + " to " +
+                        std::to_string(Highest) + ", not \"" + Text + "\"");
     }
     return value;
 }

@@ -29,9 +29,9 @@ void CheckAgainstSetupConfig(TDistributionCheck& Check) {
         Check.Good.push_back("the setup program copies all " + std::to_string(count) + " volume(s)");
     }
     if (config->AssemblyTotalBytes != int64_t(Check.Volumes.TotalBytes)) {
-        Check.Warnings.push_back(setup.Path + " holds AssemblyTotalBytes=" +
-                                 std::to_string(config->AssemblyTotalBytes) + " but the volumes hold " +
-                                 std::to_string(Check.Volumes.TotalBytes) +
+        Check.Warnings.push_back(setup.Path +
+                                 " holds AssemblyTotalBytes=" + std::to_string(config->AssemblyTotalBytes) +
+                                 " but the volumes hold " + std::to_string(Check.Volumes.TotalBytes) +
                                  " bytes, so its copy bar will not end at 100 %; pack the distribution again");
     }
 }

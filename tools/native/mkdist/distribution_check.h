@@ -15,7 +15,7 @@ struct TDistributionCheck {
     TVolumeSet Volumes;
     std::vector<std::string> Problems;  // each one makes the distribution unfit to install
     std::vector<std::string> Warnings;
-    std::vector<std::string> Good;      // what was found sound, for verify's report
+    std::vector<std::string> Good;  // what was found sound, for verify's report
 
     // Whether the volumes can be decoded at all (a total the archive could hold, volumes read).
     bool Decodable = false;

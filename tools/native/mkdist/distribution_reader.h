@@ -15,8 +15,8 @@ struct TSetupFile {
     std::string Path;
     std::vector<uint8_t> Bytes;
     TCatalogTrailer Catalog;
-    TTrailerEnd Trailer;      // where the trailer ends: the file's end or a signature's table
-    size_t TrailerStart = 0;  // where the catalogue records begin
+    TTrailerEnd Trailer;             // where the trailer ends: the file's end or a signature's table
+    size_t TrailerStart = 0;         // where the catalogue records begin
     TChecksumBlockSearch Checksums;  // the block in front of the records, if any
     // Where the data appended to the image begins: the checksum block, or else the records.
     size_t AppendedStart() const {

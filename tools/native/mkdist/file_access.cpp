@@ -21,9 +21,7 @@ struct TFileCloser {
 };
 using TFileOwner = std::unique_ptr<std::FILE, TFileCloser>;
 
-[[noreturn]] void RaiseFor(const std::string& Path, const std::string& What) {
-    throw Exception(Path + ": " + What);
-}
+[[noreturn]] void RaiseFor(const std::string& Path, const std::string& What) { throw Exception(Path + ": " + What); }
 
 std::string SystemReason() { return std::strerror(errno); }
 
@@ -71,13 +69,9 @@ void WriteWholeFile(const std::string& Path, const std::vector<uint8_t>& Bytes) 
     WriteWholeFile(Path, Bytes.data(), Bytes.size());
 }
 
-std::string PathIn(const std::string& Folder, const std::string& Name) {
-    return (fs::path(Folder) / Name).string();
-}
+std::string PathIn(const std::string& Folder, const std::string& Name) { return (fs::path(Folder) / Name).string(); }
 
-std::string BaseName(const std::string& Path) {
-    return fs::path(Path).filename().string();
-}
+std::string BaseName(const std::string& Path) { return fs::path(Path).filename().string(); }
 
 TFileReader::TFileReader(const std::string& Path) : path_(Path) {
     RegularFileSize(Path);

@@ -48,7 +48,8 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
             Console.Out << "  " << VolumeFileName(int(i) + 1) << "  " << sums.Volumes[i].Size << " bytes  CRC-32 "
                         << HexCrc(sums.Volumes[i].Crc) << "\n";
         }
-        Console.Out << "  decoded stream  " << sums.DecodedLength << " bytes  CRC-32 " << HexCrc(sums.DecodedCrc) << "\n";
+        Console.Out << "  decoded stream  " << sums.DecodedLength << " bytes  CRC-32 " << HexCrc(sums.DecodedCrc)
+                    << "\n";
     } else if (setup.Checksums.Kind == TChecksumBlockSearch::TKind::Absent) {
         Console.Out << "checksums: none recorded\n";
     }

@@ -104,7 +104,8 @@ TSetupImage ReadSetupImage(const std::string& Path, const TConsole& Console) {
     }
     const std::optional<TSetupConfig> config = FindSetupConfig(image.Bytes.data(), image.Bytes.size());
     if (!config) {
-        throw Exception(Path + ": no GWSETUP-CONFIG block found, so the disk count and the archive size cannot be "
+        throw Exception(Path +
+                        ": no GWSETUP-CONFIG block found, so the disk count and the archive size cannot be "
                         "written into it; use a setup program built from this source");
     }
     image.ConfigAt = config->At;
@@ -188,8 +189,9 @@ uint32_t CompressProduct(const TProductStream& Stream, TLzhStreamEncoder& Encode
 // Decodes the volumes again so that a fault of the encoder never reaches a distribution.
 void CheckRoundTrip(const std::vector<std::string>& Volumes, const TProductStream& Stream, uint32_t StreamCrc) {
     TProgressBar bar("checking", Stream.TotalBytes);
-    const TVolumeDecodeResult decoded = DecodeVolumes(Volumes, int32_t(Stream.TotalBytes), [](const uint8_t*, size_t) {},
-                                                      [&bar](uint64_t done) { bar.Update(done); });
+    const TVolumeDecodeResult decoded = DecodeVolumes(
+        Volumes, int32_t(Stream.TotalBytes), [](const uint8_t*, size_t) {},
+        [&bar](uint64_t done) { bar.Update(done); });
     bar.Finish();
     if (decoded.Produced != Stream.TotalBytes || decoded.Crc != StreamCrc || decoded.EndedEarly()) {
         throw Exception("the compressed archive does not decode back to the product files; nothing was written");

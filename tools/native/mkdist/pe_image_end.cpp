@@ -31,7 +31,8 @@ public:
     }
     void Require(uint64_t At, uint64_t Size, const char* What) const {
         if (At + Size > length_) {
-            throw Exception(std::string("not a complete PE executable: its ") + What + " lies past the end of the file");
+            throw Exception(std::string("not a complete PE executable: its ") + What +
+                            " lies past the end of the file");
         }
     }
 
@@ -82,8 +83,8 @@ size_t PeImageEnd(const uint8_t* File, size_t Length) {
     }
 
     if (end > Length) {
-        throw Exception("truncated PE executable: its image needs " + std::to_string(end) +
-                        " bytes but the file has " + std::to_string(Length));
+        throw Exception("truncated PE executable: its image needs " + std::to_string(end) + " bytes but the file has " +
+                        std::to_string(Length));
     }
     return size_t(end);
 }

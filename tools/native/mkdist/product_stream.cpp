@@ -16,8 +16,9 @@ constexpr uint64_t MaxStreamBytes = uint64_t(std::numeric_limits<int32_t>::max()
 // What can be told from the names alone, before any file is looked at.
 void CheckNames(const std::vector<std::string>& Files) {
     if (Files.size() < 2) {
-        throw Exception("give the main executable and at least one more file: the setup program "
-                        "cuts the main executable at the first catalogue entry");
+        throw Exception(
+            "give the main executable and at least one more file: the setup program "
+            "cuts the main executable at the first catalogue entry");
     }
     if (Files.size() - 1 > size_t(CatalogMaxEntries)) {
         throw Exception(std::to_string(Files.size() - 1) + " catalogue entries given; the catalogue holds at most " +

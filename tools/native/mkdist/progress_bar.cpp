@@ -29,7 +29,7 @@ void TProgressBar::Finish() {
 void TProgressBar::Draw(int Percent) {
     shownPercent_ = Percent;
     const int filled = Percent * BarWidth / 100;
-    std::fprintf(stderr, "\r%-12s [%.*s%*s] %3d%%", label_.c_str(), filled,
-                 "########################################", BarWidth - filled, "", Percent);
+    std::fprintf(stderr, "\r%-12s [%.*s%*s] %3d%%", label_.c_str(), filled, "########################################",
+                 BarWidth - filled, "", Percent);
     std::fflush(stderr);
 }

@@ -30,7 +30,8 @@ public:
         if (!committed_) std::remove(path_.c_str());
     }
     void Write(const uint8_t* Bytes, size_t Count) {
-        if (std::fwrite(Bytes, 1, Count, file_) != Count) throw Exception(path_ + ": write failed: " + std::strerror(errno));
+        if (std::fwrite(Bytes, 1, Count, file_) != Count)
+            throw Exception(path_ + ": write failed: " + std::strerror(errno));
     }
     void Commit() {
         std::FILE* file = file_;
@@ -87,9 +88,9 @@ int RunDecompress(const TCommandLine& Line, const TConsole& Console) {
     const std::string& out = Line.Arguments[1];
     TPartFile part(out);
     TProgressBar bar("decoding", uint64_t(size));
-    const TDecodeResult decoded =
-        DecodeStreamFrom(read, size, [&part](const uint8_t* Bytes, size_t Count) { part.Write(Bytes, Count); },
-                       [&bar](uint64_t done) { bar.Update(done); });
+    const TDecodeResult decoded = DecodeStreamFrom(
+        read, size, [&part](const uint8_t* Bytes, size_t Count) { part.Write(Bytes, Count); },
+        [&bar](uint64_t done) { bar.Update(done); });
     bar.Finish();
     if (decoded.ArchiveEndedEarly()) {
         throw Exception(Line.Arguments[0] + ": the stream ends before " + std::to_string(size) +

@@ -10,8 +10,8 @@ using TCommand = int (*)(const TCommandLine&, const TConsole&);
 
 const std::map<std::string, TCommand>& Commands() {
     static const std::map<std::string, TCommand> commands = {
-        {"pack", RunPack},         {"list", RunList},         {"unpack", RunUnpack},
-        {"verify", RunVerify},     {"compress", RunCompress}, {"decompress", RunDecompress},
+        {"pack", RunPack},     {"list", RunList},         {"unpack", RunUnpack},
+        {"verify", RunVerify}, {"compress", RunCompress}, {"decompress", RunDecompress},
     };
     return commands;
 }

@@ -12,6 +12,4 @@ std::optional<TSetupConfig> FindSetupConfig(const uint8_t* File, size_t Length) 
     return TSetupConfig{values->DiskCount, values->AssemblyTotalBytes, *at};
 }
 
-int VolumesCopiedFor(int64_t DiskCount) {
-    return int(std::clamp<int64_t>(DiskCount, 1, MaxVolumes));
-}
+int VolumesCopiedFor(int64_t DiskCount) { return int(std::clamp<int64_t>(DiskCount, 1, MaxVolumes)); }

@@ -52,8 +52,9 @@ private:
 void SignWithOsslsigncode(const TSignRequest& Request, const std::string& In, const std::string& Out) {
     // Out is replaced: osslsigncode writes a new file there.
     std::remove(Out.c_str());
-    std::vector<std::string> words = {"osslsigncode", "sign", "-h", "sha256", "-n", "Glyphwork Setup",
-                                      "-certs", Request.CertificatePath, "-key", Request.KeyPath};
+    std::vector<std::string> words = {
+        "osslsigncode",          "sign", "-h",           "sha256", "-n", "Glyphwork Setup", "-certs",
+        Request.CertificatePath, "-key", Request.KeyPath};
     if (Request.PasswordFile) {
         words.push_back("-readpass");
         words.push_back(*Request.PasswordFile);

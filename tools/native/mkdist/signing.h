@@ -8,9 +8,9 @@
 #include <string>
 
 struct TSignRequest {
-    std::string CertificatePath;               // PEM or DER certificate (chain)
-    std::string KeyPath;                       // its private key
-    std::optional<std::string> PasswordFile;   // the key's password, read from a file
+    std::string CertificatePath;              // PEM or DER certificate (chain)
+    std::string KeyPath;                      // its private key
+    std::optional<std::string> PasswordFile;  // the key's password, read from a file
 };
 
 // Signs In into the new file Out (SHA-256). Raises Exception with osslsigncode's own words when

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rtl/install_running.h"
 #include "lzh/lzh_block_unpack.h"
+#include "rtl/install_running.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 // duration of one decode.
 struct TDecodeSession {
     const TDecodeInput* Input = nullptr;
-    uint64_t Wanted = 0;     // bytes to pass on; a final match's overshoot is cut
+    uint64_t Wanted = 0;  // bytes to pass on; a final match's overshoot is cut
     uint64_t Produced = 0;
     const TDecodeOutput* Output = nullptr;
     const TDecodeProgress* Progress = nullptr;
@@ -74,8 +74,7 @@ TDecodeResult DecodeStreamTo(const uint8_t* Archive, size_t Length, int32_t Tota
     return DecodeStreamFrom(input, TotalBytes, Output, Progress);
 }
 
-TDecodeResult DecodeStream(const uint8_t* Archive, size_t Length, int32_t TotalBytes,
-                           const TDecodeProgress& Progress) {
+TDecodeResult DecodeStream(const uint8_t* Archive, size_t Length, int32_t TotalBytes, const TDecodeProgress& Progress) {
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(std::max<int32_t>(TotalBytes, 0)));
     TDecodeResult result = DecodeStreamTo(

@@ -83,7 +83,8 @@ std::vector<TTarget> PlanTargets(const TCatalogTrailer& Catalog, const std::stri
             target.Folder = helpDir;
             target.Note = ", help folder";
             break;
-        case TEntryPlacement::Destination: break;
+        case TEntryPlacement::Destination:
+            break;
         }
         targets.push_back(std::move(target));
     }
@@ -97,8 +98,8 @@ std::vector<std::string> TargetProblems(const std::vector<TTarget>& Targets, con
     std::error_code error;
     const std::string helpDir = PathIn(OutDir, HelpFolderName);
     const fs::file_status help = fs::symlink_status(helpDir, error);
-    const bool helpUsed = std::any_of(Targets.begin(), Targets.end(),
-                                      [&](const TTarget& target) { return target.Folder == helpDir; });
+    const bool helpUsed =
+        std::any_of(Targets.begin(), Targets.end(), [&](const TTarget& target) { return target.Folder == helpDir; });
     if (helpUsed && fs::exists(help) && !fs::is_directory(help)) {
         problems.push_back(helpDir + ": not a plain folder; the help files are not written through it");
     }
@@ -141,7 +142,8 @@ private:
     void Open() {
         while (current_ < targets_.size()) {
             TTarget& target = targets_[current_];
-            if (!target.Kept && !target.Temporary) target.Temporary = std::make_unique<TTemporaryFile>(target.Folder, target.Name);
+            if (!target.Kept && !target.Temporary)
+                target.Temporary = std::make_unique<TTemporaryFile>(target.Folder, target.Name);
             if (written_ < target.Size) return;
             if (target.Temporary) target.Temporary->Close();
             ++current_;
@@ -183,7 +185,8 @@ int RunUnpack(const TCommandLine& Line, const TConsole& Console) {
     TSplitter splitter(targets);
     TProgressBar bar("decoding", uint64_t(catalog.Total));
     const TVolumeDecodeResult decoded = DecodeVolumes(
-        check.Volumes.Paths, catalog.Total, [&splitter](const uint8_t* bytes, size_t count) { splitter.Take(bytes, count); },
+        check.Volumes.Paths, catalog.Total,
+        [&splitter](const uint8_t* bytes, size_t count) { splitter.Take(bytes, count); },
         [&bar](uint64_t done) { bar.Update(done); });
     bar.Finish();
     CheckDecodedStream(check, decoded);

@@ -7,8 +7,8 @@
 
 #include "catalog/crc32.h"
 #include "file_access.h"
-#include "rtl/install_running.h"
 #include "lzh/lzh_unpack.h"
+#include "rtl/install_running.h"
 
 namespace {
 

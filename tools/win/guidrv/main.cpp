@@ -75,74 +75,74 @@
 namespace {
 
 void Reply(const std::string& json) {
-  std::fwrite(json.data(), 1, json.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 std::string ErrorReply(const std::string& message) {
-  JsonWriter reply;
-  reply.BeginObject().FieldBool("ok", false).Field("error", Widen(message)).EndObject();
-  return reply.Text();
+    JsonWriter reply;
+    reply.BeginObject().FieldBool("ok", false).Field("error", Widen(message)).EndObject();
+    return reply.Text();
 }
 
 // Runs one request line; returns false when the driver should stop.
 bool Serve(const CommandTable& table, const std::string& line) {
-  std::vector<std::string> fields;
-  try {
-    fields = SplitRequest(line);
-  } catch (const CommandError& e) {
-    Reply(ErrorReply(e.what()));
+    std::vector<std::string> fields;
+    try {
+        fields = SplitRequest(line);
+    } catch (const CommandError& e) {
+        Reply(ErrorReply(e.what()));
+        return true;
+    }
+    const std::string& name = fields[0];
+    if (name.empty()) return true;
+    if (name == "quit") {
+        Reply("{\"ok\":true}");
+        return false;
+    }
+    auto found = table.find(name);
+    if (found == table.end()) {
+        Reply(ErrorReply("unknown command: " + name));
+        return true;
+    }
+    JsonWriter reply;
+    reply.BeginObject().FieldBool("ok", true);
+    try {
+        found->second(Args(std::move(fields)), reply);
+    } catch (const CommandError& e) {
+        Reply(ErrorReply(e.what()));
+        return true;
+    } catch (const std::exception& e) {
+        Reply(ErrorReply(std::string("internal: ") + e.what()));
+        return true;
+    }
+    reply.EndObject();
+    Reply(reply.Text());
     return true;
-  }
-  const std::string& name = fields[0];
-  if (name.empty()) return true;
-  if (name == "quit") {
-    Reply("{\"ok\":true}");
-    return false;
-  }
-  auto found = table.find(name);
-  if (found == table.end()) {
-    Reply(ErrorReply("unknown command: " + name));
-    return true;
-  }
-  JsonWriter reply;
-  reply.BeginObject().FieldBool("ok", true);
-  try {
-    found->second(Args(std::move(fields)), reply);
-  } catch (const CommandError& e) {
-    Reply(ErrorReply(e.what()));
-    return true;
-  } catch (const std::exception& e) {
-    Reply(ErrorReply(std::string("internal: ") + e.what()));
-    return true;
-  }
-  reply.EndObject();
-  Reply(reply.Text());
-  return true;
 }
 
 }  // namespace
 
 int wmain() {
-  // Pipes in binary mode: no CRLF translation of the protocol lines.
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-  ComInitialization com;
+    // Pipes in binary mode: no CRLF translation of the protocol lines.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    ComInitialization com;
 
-  CommandTable table;
-  AddWindowCommands(table);
-  AddInputCommands(table);
-  AddRegistryCommands(table);
-  AddShellCommands(table);
-  AddSystemCommands(table);
-  AddEventCommands(table);
+    CommandTable table;
+    AddWindowCommands(table);
+    AddInputCommands(table);
+    AddRegistryCommands(table);
+    AddShellCommands(table);
+    AddSystemCommands(table);
+    AddEventCommands(table);
 
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!Serve(table, line)) break;
-  }
-  return 0;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!Serve(table, line)) break;
+    }
+    return 0;
 }

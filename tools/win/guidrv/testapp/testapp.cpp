@@ -24,87 +24,87 @@ constexpr int kAnsiTextId = 105;
 constexpr int kQuitId = 106;
 
 LRESULT CALLBACK BackdropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    HBRUSH brush = CreateSolidBrush(kBackdropColour);
-    RECT rect;
-    GetClientRect(hwnd, &rect);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        HBRUSH brush = CreateSolidBrush(kBackdropColour);
+        RECT rect;
+        GetClientRect(hwnd, &rect);
+        FillRect(dc, &rect, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 HWND CreateBackdrop(HINSTANCE instance) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = BackdropProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "HarnessBackdrop";
-  RegisterClassA(&wc);
-  HWND hwnd = CreateWindowA("HarnessBackdrop", "Harness Backdrop", WS_POPUP | WS_VISIBLE, 0, 0,
-                            GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance,
-                            nullptr);
-  UpdateWindow(hwnd);
-  return hwnd;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BackdropProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = "HarnessBackdrop";
+    RegisterClassA(&wc);
+    HWND hwnd =
+        CreateWindowA("HarnessBackdrop", "Harness Backdrop", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                      GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+    UpdateWindow(hwnd);
+    return hwnd;
 }
 
 void CenterOnScreen(HWND dialog) {
-  RECT r;
-  GetWindowRect(dialog, &r);
-  int x = GetSystemMetrics(SM_CXSCREEN) / 2 - (r.right - r.left) / 2;
-  int y = GetSystemMetrics(SM_CYSCREEN) / 2 - (r.bottom - r.top) / 2;
-  SetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
+    RECT r;
+    GetWindowRect(dialog, &r);
+    int x = GetSystemMetrics(SM_CXSCREEN) / 2 - (r.right - r.left) / 2;
+    int y = GetSystemMetrics(SM_CYSCREEN) / 2 - (r.bottom - r.top) / 2;
+    SetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
+    switch (message) {
     case WM_INITDIALOG:
-      CenterOnScreen(dialog);
-      SetDlgItemTextA(dialog, kAnsiTextId, "Caf\xe9 \x80 5");  // cp1252: e-acute, euro sign
-      SetFocus(GetDlgItem(dialog, kEditId));
-      return FALSE;
+        CenterOnScreen(dialog);
+        SetDlgItemTextA(dialog, kAnsiTextId, "Caf\xe9 \x80 5");  // cp1252: e-acute, euro sign
+        SetFocus(GetDlgItem(dialog, kEditId));
+        return FALSE;
     case WM_COMMAND:
-      switch (LOWORD(wParam)) {
+        switch (LOWORD(wParam)) {
         case IDOK: {
-          char text[256] = "";
-          GetDlgItemTextA(dialog, kEditId, text, sizeof text);
-          std::string question = std::string("Accept ") + text + "?";
-          if (MessageBoxA(dialog, question.c_str(), "Harness Answer", MB_YESNO) == IDYES) EndDialog(dialog, 10);
-          return TRUE;
+            char text[256] = "";
+            GetDlgItemTextA(dialog, kEditId, text, sizeof text);
+            std::string question = std::string("Accept ") + text + "?";
+            if (MessageBoxA(dialog, question.c_str(), "Harness Answer", MB_YESNO) == IDYES) EndDialog(dialog, 10);
+            return TRUE;
         }
         case IDCANCEL:
-          // Ownerless, like the setup's Cancel question: the dialog stays enabled behind it.
-          if (MessageBoxA(nullptr, "Exit the test?", "Exit Testapp", MB_YESNO) == IDYES) EndDialog(dialog, 20);
-          return TRUE;
+            // Ownerless, like the setup's Cancel question: the dialog stays enabled behind it.
+            if (MessageBoxA(nullptr, "Exit the test?", "Exit Testapp", MB_YESNO) == IDYES) EndDialog(dialog, 20);
+            return TRUE;
         case kQuitId:
-          EndDialog(dialog, 30);
-          return TRUE;
-      }
-      return FALSE;
-  }
-  return FALSE;
+            EndDialog(dialog, 30);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
 }
 
 int RunDialog(HINSTANCE instance, HWND owner) {
-  DialogTemplate t(0x90C800C0, 282, 111, L"Harness Test", 8, L"MS Sans Serif");
-  t.AddControl(0x80, 0x50010001, 84, 82, 53, 14, IDOK, L"OK");
-  t.AddControl(0x80, 0x50010000, 144, 82, 53, 14, IDCANCEL, L"Cancel");
-  t.AddControl(0x81, 0x50810008, 20, 53, 232, 13, kEditId, L"c:\\start");
-  t.AddControl(0x82, 0x50020000, 23, 11, 236, 20, 0xFFFF, L"Type a name and press ENTER.");
-  t.AddControl(0x82, 0x50020000, 23, 32, 236, 10, kAnsiTextId, L"");
-  return static_cast<int>(DialogBoxIndirectParamA(instance, t.Get(), owner, DialogProc, 0));
+    DialogTemplate t(0x90C800C0, 282, 111, L"Harness Test", 8, L"MS Sans Serif");
+    t.AddControl(0x80, 0x50010001, 84, 82, 53, 14, IDOK, L"OK");
+    t.AddControl(0x80, 0x50010000, 144, 82, 53, 14, IDCANCEL, L"Cancel");
+    t.AddControl(0x81, 0x50810008, 20, 53, 232, 13, kEditId, L"c:\\start");
+    t.AddControl(0x82, 0x50020000, 23, 11, 236, 20, 0xFFFF, L"Type a name and press ENTER.");
+    t.AddControl(0x82, 0x50020000, 23, 32, 236, 10, kAnsiTextId, L"");
+    return static_cast<int>(DialogBoxIndirectParamA(instance, t.Get(), owner, DialogProc, 0));
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
-  if (std::strncmp(commandLine, "exit=", 5) == 0) return std::atoi(commandLine + 5);
-  HWND backdrop = CreateBackdrop(instance);
-  int result = RunDialog(instance, backdrop);
-  DestroyWindow(backdrop);
-  return result;
+    if (std::strncmp(commandLine, "exit=", 5) == 0) return std::atoi(commandLine + 5);
+    HWND backdrop = CreateBackdrop(instance);
+    int result = RunDialog(instance, backdrop);
+    DestroyWindow(backdrop);
+    return result;
 }
