@@ -21,22 +21,27 @@ TEST_P(CatalogNameCheck, TellsWhetherTheNameIsSafe) {
     }
 }
 
+// A table laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Names, CatalogNameCheck,
-    ::testing::Values(TNameCase{"UnInstal.Exe", nullptr}, TNameCase{"Glyphwork.HLP", nullptr},
-                      TNameCase{"README", nullptr}, TNameCase{std::string(19, 'a'), nullptr},
-                      TNameCase{".profile", nullptr}, TNameCase{"a..b", nullptr}, TNameCase{"CONFIG.SYS", nullptr},
-                      TNameCase{"COM0", nullptr}, TNameCase{"Name with blank", nullptr}, TNameCase{"", "empty"},
-                      TNameCase{".", "names a folder"}, TNameCase{"..", "names a folder"},
-                      TNameCase{std::string(20, 'a'), "20 characters long"},
-                      TNameCase{"..\\evil.exe", "folder separator"}, TNameCase{"sub/file", "folder separator"},
-                      TNameCase{"\\", "folder separator"}, TNameCase{"C:evil.dll", "drive colon"},
-                      TNameCase{"file:stream", "drive colon"}, TNameCase{"what?.txt", "does not allow"},
-                      TNameCase{"a*b", "does not allow"}, TNameCase{"pipe|x", "does not allow"},
-                      TNameCase{std::string("nul\0byte", 8), "does not allow"},
-                      TNameCase{"tab\there", "does not allow"}, TNameCase{"trailing.", "ends in a dot"},
-                      TNameCase{"trailing ", "ends in a dot or blank"}, TNameCase{"CON", "device"},
-                      TNameCase{"nul.txt", "device"}, TNameCase{"Lpt1.prn", "device"}, TNameCase{"com9", "device"}));
+    ::testing::Values(
+        TNameCase{"UnInstal.Exe", nullptr}, TNameCase{"Glyphwork.HLP", nullptr},
+        TNameCase{"README", nullptr}, TNameCase{std::string(19, 'a'), nullptr},
+        TNameCase{".profile", nullptr}, TNameCase{"a..b", nullptr},
+        TNameCase{"CONFIG.SYS", nullptr}, TNameCase{"COM0", nullptr}, TNameCase{"Name with blank", nullptr},
+        TNameCase{"", "empty"},
+        TNameCase{".", "names a folder"}, TNameCase{"..", "names a folder"},
+        TNameCase{std::string(20, 'a'), "20 characters long"},
+        TNameCase{"..\\evil.exe", "folder separator"}, TNameCase{"sub/file", "folder separator"},
+        TNameCase{"\\", "folder separator"}, TNameCase{"C:evil.dll", "drive colon"},
+        TNameCase{"file:stream", "drive colon"}, TNameCase{"what?.txt", "does not allow"},
+        TNameCase{"a*b", "does not allow"}, TNameCase{"pipe|x", "does not allow"},
+        TNameCase{std::string("nul\0byte", 8), "does not allow"}, TNameCase{"tab\there", "does not allow"},
+        TNameCase{"trailing.", "ends in a dot"}, TNameCase{"trailing ", "ends in a dot or blank"},
+        TNameCase{"CON", "device"}, TNameCase{"nul.txt", "device"}, TNameCase{"Lpt1.prn", "device"},
+        TNameCase{"com9", "device"}));
+// clang-format on
 
 TEST(CatalogNameCheck, MessageQuotesTheNameWithUnprintableBytesEscaped) {
     EXPECT_EQ(CatalogNameProblem("a/b"), "\"a/b\" holds a folder separator; only a bare file name is allowed");

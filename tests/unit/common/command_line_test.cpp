@@ -22,26 +22,34 @@ TEST_P(SplitCommandLineTest, SplitsAsTheRunTimeDoes) {
     EXPECT_EQ(SplitCommandLine(GetParam().line), GetParam().expected) << GetParam().line;
 }
 
+// A table laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitCommandLineTest,
-    ::testing::Values(SplitCase{"", {""}}, SplitCase{"Setup.exe", {"Setup.exe"}},
-                      SplitCase{"\"C:\\DISK\\Setup.exe\"", {"C:\\DISK\\Setup.exe"}},
-                      // The program's name keeps its backslashes and ends at its closing quote.
-                      SplitCase{"\"C:\\Program Files\\x\\\" /SILENT", {"C:\\Program Files\\x\\", "/SILENT"}},
-                      SplitCase{"Setup.exe   /SILENT\t/LOG=a.txt  ", {"Setup.exe", "/SILENT", "/LOG=a.txt"}},
-                      // A quoted part inside an argument: /DIR="C:\Program Files\Glyphwork".
-                      SplitCase{"S /DIR=\"C:\\Program Files\\Glyphwork\"", {"S", "/DIR=C:\\Program Files\\Glyphwork"}},
-                      SplitCase{"S \"/DIR=C:\\A B\"", {"S", "/DIR=C:\\A B"}},
-                      SplitCase{"S /DIR=C:\\A\\", {"S", "/DIR=C:\\A\\"}},
-                      // 2N backslashes before a quote: N of them, and the quote opens or closes.
-                      SplitCase{"S /DIR=\"C:\\A B\\\\\" /X", {"S", "/DIR=C:\\A B\\", "/X"}},
-                      // 2N+1 backslashes before a quote: N of them and a literal quote.
-                      SplitCase{"S a\\\"b", {"S", "a\"b"}}, SplitCase{"S a\\\\\\\"b", {"S", "a\\\"b"}},
-                      // Backslashes not before a quote stay as they are.
-                      SplitCase{"S C:\\\\A\\B", {"S", "C:\\\\A\\B"}},
-                      // Two quotes inside a quoted part give one quote.
-                      SplitCase{"S \"a\"\"b\" c", {"S", "a\"b", "c"}}, SplitCase{"S \"\"", {"S", ""}},
-                      SplitCase{"S \"a b", {"S", "a b"}}, SplitCase{"S a\"b c\"d e", {"S", "ab cd", "e"}}));
+    ::testing::Values(
+        SplitCase{"", {""}},
+        SplitCase{"Setup.exe", {"Setup.exe"}},
+        SplitCase{"\"C:\\DISK\\Setup.exe\"", {"C:\\DISK\\Setup.exe"}},
+        // The program's name keeps its backslashes and ends at its closing quote.
+        SplitCase{"\"C:\\Program Files\\x\\\" /SILENT", {"C:\\Program Files\\x\\", "/SILENT"}},
+        SplitCase{"Setup.exe   /SILENT\t/LOG=a.txt  ", {"Setup.exe", "/SILENT", "/LOG=a.txt"}},
+        // A quoted part inside an argument: /DIR="C:\Program Files\Glyphwork".
+        SplitCase{"S /DIR=\"C:\\Program Files\\Glyphwork\"", {"S", "/DIR=C:\\Program Files\\Glyphwork"}},
+        SplitCase{"S \"/DIR=C:\\A B\"", {"S", "/DIR=C:\\A B"}},
+        SplitCase{"S /DIR=C:\\A\\", {"S", "/DIR=C:\\A\\"}},
+        // 2N backslashes before a quote: N of them, and the quote opens or closes.
+        SplitCase{"S /DIR=\"C:\\A B\\\\\" /X", {"S", "/DIR=C:\\A B\\", "/X"}},
+        // 2N+1 backslashes before a quote: N of them and a literal quote.
+        SplitCase{"S a\\\"b", {"S", "a\"b"}},
+        SplitCase{"S a\\\\\\\"b", {"S", "a\\\"b"}},
+        // Backslashes not before a quote stay as they are.
+        SplitCase{"S C:\\\\A\\B", {"S", "C:\\\\A\\B"}},
+        // Two quotes inside a quoted part give one quote.
+        SplitCase{"S \"a\"\"b\" c", {"S", "a\"b", "c"}},
+        SplitCase{"S \"\"", {"S", ""}},
+        SplitCase{"S \"a b", {"S", "a b"}},
+        SplitCase{"S a\"b c\"d e", {"S", "ab cd", "e"}}));
+// clang-format on
 
 struct ParseCase {
     const char* name;
@@ -82,108 +90,39 @@ TEST_P(ParseSetupArgumentsTest, ReadsTheSwitches) {
 
 const TSetupUi W = TSetupUi::Wizard, S = TSetupUi::Silent, V = TSetupUi::VerySilent;
 
+// A table laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseSetupArgumentsTest,
     ::testing::Values(
         ParseCase{"none", {}, W, false, false, false, false, nullptr, nullptr, nullptr, {}},
         ParseCase{"silent", {"/SILENT"}, S, false, false, false, false, nullptr, nullptr, nullptr, {}},
         ParseCase{"case", {"/silent", "/NoIcons"}, S, false, true, false, false, nullptr, nullptr, nullptr, {}},
-        ParseCase{"verysilent_wins_after",
-                  {"/SILENT", "/VERYSILENT"},
-                  V,
-                  false,
-                  false,
-                  false,
-                  false,
-                  nullptr,
-                  nullptr,
-                  nullptr,
-                  {}},
-        ParseCase{"verysilent_wins_before",
-                  {"/VerySilent", "/silent"},
-                  V,
-                  false,
-                  false,
-                  false,
-                  false,
-                  nullptr,
-                  nullptr,
-                  nullptr,
-                  {}},
-        ParseCase{"all",
-                  {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/NOICONS", "/dir=C:\\A B", "/Group=My Tools",
-                   "/LOG=C:\\log.txt"},
-                  V,
-                  true,
-                  true,
-                  true,
-                  false,
-                  "C:\\A B",
-                  "My Tools",
-                  "C:\\log.txt",
-                  {}},
+        ParseCase{"verysilent_wins_after", {"/SILENT", "/VERYSILENT"}, V, false, false, false, false, nullptr,
+                  nullptr, nullptr, {}},
+        ParseCase{"verysilent_wins_before", {"/VerySilent", "/silent"}, V, false, false, false, false, nullptr,
+                  nullptr, nullptr, {}},
+        ParseCase{"all", {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/NOICONS", "/dir=C:\\A B",
+                          "/Group=My Tools", "/LOG=C:\\log.txt"},
+                  V, true, true, true, false, "C:\\A B", "My Tools", "C:\\log.txt", {}},
         // The value keeps its case and anything after the first '='.
-        ParseCase{"value_case",
-                  {"/DIR=c:\\Mixed=Case"},
-                  W,
-                  false,
-                  false,
-                  false,
-                  false,
-                  "c:\\Mixed=Case",
-                  nullptr,
-                  nullptr,
-                  {}},
-        ParseCase{
-            "last_wins", {"/DIR=C:\\A", "/DIR=C:\\B"}, W, false, false, false, false, "C:\\B", nullptr, nullptr, {}},
+        ParseCase{"value_case", {"/DIR=c:\\Mixed=Case"}, W, false, false, false, false, "c:\\Mixed=Case", nullptr,
+                  nullptr, {}},
+        ParseCase{"last_wins", {"/DIR=C:\\A", "/DIR=C:\\B"}, W, false, false, false, false, "C:\\B", nullptr,
+                  nullptr, {}},
         ParseCase{"help", {"/?"}, W, false, false, false, true, nullptr, nullptr, nullptr, {}},
         ParseCase{"help_word", {"/help"}, W, false, false, false, true, nullptr, nullptr, nullptr, {}},
-        ParseCase{"unknown",
-                  {"/SILENT", "/FOO", "-VERYSILENT", "SILENT"},
-                  S,
-                  false,
-                  false,
-                  false,
-                  false,
-                  nullptr,
-                  nullptr,
-                  nullptr,
-                  {"/FOO", "-VERYSILENT", "SILENT"}},
+        ParseCase{"unknown", {"/SILENT", "/FOO", "-VERYSILENT", "SILENT"}, S, false, false, false, false, nullptr,
+                  nullptr, nullptr, {"/FOO", "-VERYSILENT", "SILENT"}},
         // A value switch needs its value; a plain switch takes none.
-        ParseCase{"missing_values",
-                  {"/DIR", "/DIR=", "/LOG", "/GROUP="},
-                  W,
-                  false,
-                  false,
-                  false,
-                  false,
-                  nullptr,
-                  nullptr,
-                  nullptr,
-                  {"/DIR", "/DIR=", "/LOG", "/GROUP="}},
-        ParseCase{"plain_with_value",
-                  {"/SILENT=1", "/NORESTART=yes"},
-                  W,
-                  false,
-                  false,
-                  false,
-                  false,
-                  nullptr,
-                  nullptr,
-                  nullptr,
-                  {"/SILENT=1", "/NORESTART=yes"}},
-        ParseCase{"prefix_only",
-                  {"/SILENTLY", "/DIRX=C:\\A"},
-                  W,
-                  false,
-                  false,
-                  false,
-                  false,
-                  nullptr,
-                  nullptr,
-                  nullptr,
-                  {"/SILENTLY", "/DIRX=C:\\A"}}),
+        ParseCase{"missing_values", {"/DIR", "/DIR=", "/LOG", "/GROUP="}, W, false, false, false, false, nullptr,
+                  nullptr, nullptr, {"/DIR", "/DIR=", "/LOG", "/GROUP="}},
+        ParseCase{"plain_with_value", {"/SILENT=1", "/NORESTART=yes"}, W, false, false, false, false, nullptr,
+                  nullptr, nullptr, {"/SILENT=1", "/NORESTART=yes"}},
+        ParseCase{"prefix_only", {"/SILENTLY", "/DIRX=C:\\A"}, W, false, false, false, false, nullptr, nullptr,
+                  nullptr, {"/SILENTLY", "/DIRX=C:\\A"}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // From the whole command line as Windows hands it over to the switches read from it.
 TEST(SetupCommandLine, QuotedDirectoryThroughTheWholeWay) {

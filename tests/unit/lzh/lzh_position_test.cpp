@@ -54,25 +54,16 @@ TEST_P(PositionCode, DecodesToItsPositionUsingExactlyItsBits) {
     EXPECT_EQ(decoded.BitsUsed, std::string(GetParam().Code).size());
 }
 
+// A table laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Examples, PositionCode,
-                         testing::Values(TPositionCase{0,
-                                                       "000"
-                                                       "000000"},  // high 0: 000
-                                         TPositionCase{63,
-                                                       "000"
-                                                       "111111"},
-                                         TPositionCase{64,
-                                                       "0010"
-                                                       "000000"},  // high 1: 0010
-                                         TPositionCase{65,
-                                                       "0010"
-                                                       "000001"},
-                                         TPositionCase{1000,
-                                                       "100111"
-                                                       "101000"},  // high 15: 100111
-                                         TPositionCase{4095,
-                                                       "11111111"
-                                                       "111111"}));  // high 63
+                         testing::Values(TPositionCase{0, "000" "000000"},           // high 0: 000
+                                         TPositionCase{63, "000" "111111"},
+                                         TPositionCase{64, "0010" "000000"},         // high 1: 0010
+                                         TPositionCase{65, "0010" "000001"},
+                                         TPositionCase{1000, "100111" "101000"},     // high 15: 100111
+                                         TPositionCase{4095, "11111111" "111111"}));  // high 63
+// clang-format on
 
 // Every position, coded with the encoder's prefix codes, reads back as itself.
 TEST(PositionCode, EveryPositionRoundTrips) {
