@@ -44,6 +44,8 @@ as_root "$root/scripts/install-deps.sh" || exit 1
 "$root/scripts/build.sh" || { echo "build failed"; exit 1; }
 
 step "unit tests" ctest --test-dir build/native --output-on-failure -j 2
+# The C++ stays laid out as .clang-format says; the check names the files that are not.
+step "layout of the C++ sources" sh -c 'git ls-files -z "*.cpp" "*.h" | xargs -0 clang-format --dry-run -Werror'
 for fuzz in tests/fuzz/run-*-fuzz.sh; do
     [ -x "$fuzz" ] && step "fuzzing $(basename "$fuzz" .sh) for ${fuzz_seconds}s" "$fuzz" "$fuzz_seconds"
 done
