@@ -1,6 +1,7 @@
 #include "common/command_line.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "rtl/ascii_case.h"
 
@@ -72,52 +73,37 @@ TSetupOptions ParseSetupArguments(const std::vector<std::string>& arguments) {
     TSetupOptions options;
     options.AnyArgument = !arguments.empty();
     bool silent = false, verySilent = false;
+    // Each switch sets one field; a value switch needs its value and a plain one takes none.
+    const std::pair<const char*, bool*> plainSwitches[] = {{"/SILENT", &silent},
+                                                           {"/VERYSILENT", &verySilent},
+                                                           {"/SUPPRESSMSGBOXES", &options.SuppressMessageBoxes},
+                                                           {"/NOICONS", &options.NoIcons},
+                                                           {"/NORESTART", &options.NoRestart},
+                                                           {"/?", &options.Help},
+                                                           {"/HELP", &options.Help}};
+    const std::pair<const char*, std::optional<std::string>*> valueSwitches[] = {
+        {"/DIR", &options.Dir}, {"/GROUP", &options.Group}, {"/LOG", &options.Log}};
     for (const std::string& argument : arguments) {
         const size_t equals = argument.find('=');
         const std::string name = UpperCaseAscii(argument.substr(0, equals));
         const bool hasValue = equals != std::string::npos;
         const std::string value = hasValue ? argument.substr(equals + 1) : std::string();
 
+        bool taken = false;
         if (!hasValue) {
-            if (name == "/SILENT") {
-                silent = true;
-                continue;
-            }
-            if (name == "/VERYSILENT") {
-                verySilent = true;
-                continue;
-            }
-            if (name == "/SUPPRESSMSGBOXES") {
-                options.SuppressMessageBoxes = true;
-                continue;
-            }
-            if (name == "/NOICONS") {
-                options.NoIcons = true;
-                continue;
-            }
-            if (name == "/NORESTART") {
-                options.NoRestart = true;
-                continue;
-            }
-            if (name == "/?" || name == "/HELP") {
-                options.Help = true;
-                continue;
+            for (const auto& [switchName, flag] : plainSwitches) {
+                if (name == switchName) *flag = taken = true;
             }
         } else if (!value.empty()) {
             // An empty value names no folder, shortcut or file: refused like an unknown switch.
-            if (name == "/DIR") {
-                options.Dir = value;
-                continue;
-            }
-            if (name == "/GROUP") {
-                options.Group = value;
-                continue;
-            }
-            if (name == "/LOG") {
-                options.Log = value;
-                continue;
+            for (const auto& [switchName, text] : valueSwitches) {
+                if (name == switchName) {
+                    *text = value;
+                    taken = true;
+                }
             }
         }
+        if (taken) continue;
         options.Rejected.push_back(argument);
     }
     if (verySilent)
