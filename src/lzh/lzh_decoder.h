@@ -140,8 +140,11 @@ inline unsigned LzhDecodePosition(TLzhReadProc Source) {
 // tables, with a table of the tree's top levels kept in step, and the climb led by the path the
 // walk down took where it can.
 // Measured and not faster on real files: a climb unrolled to a fixed depth over a trap node, a
-// climb that rejoins the path after an exchange, a walk of fixed steps without a test, and an
-// 8-bit table filled entry by entry and cleared run by run.
+// climb that rejoins the path after an exchange (by merging the two climbs, or through a guess at
+// each position's depth checked against the path), a climb in groups of 2 to 12 steps padded with
+// the root, a walk of fixed steps without a test, and an 8-bit table filled entry by entry and
+// cleared run by run. Counting is most of the decoder's time: with the tree frozen, the same
+// tokens decode about five times faster.
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
 
