@@ -4,12 +4,6 @@
 
 #include "rtl/win_handles.h"
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '\\') return folder + name;
-    return folder + "\\" + name;
-}
-
 std::string WithoutTrailingBackslash(const std::string& folder) {
     std::string result = folder;
     while (result.size() > 3 && result.back() == '\\') result.pop_back();

@@ -3,8 +3,7 @@
 
 #include <string>
 
-// Folder and Name joined by exactly one backslash; an empty Folder gives Name.
-std::string JoinPath(const std::string& folder, const std::string& name);
+#include "rtl/path_text.h"  // JoinPath
 // The folder without a trailing backslash (a drive root such as "C:\" keeps its own).
 std::string WithoutTrailingBackslash(const std::string& folder);
 // Whether the two paths name the same file: compared as full, long paths without regard to case,

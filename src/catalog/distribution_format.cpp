@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "rtl/ascii_case.h"
+
 std::string VolumeExtension(int Number) {
     char extension[16];
     std::snprintf(extension, sizeof extension, ".%03d", Number);

@@ -8,7 +8,6 @@
 
 #include "catalog/catalog_record.h"   // CatalogNameCapacity, CatalogRecordSize
 #include "catalog/catalog_trailer.h"  // CatalogMaxEntries
-#include "rtl/ascii_case.h"           // UpperCaseAscii, for extensions
 
 // Files are moved in blocks of this many bytes: volume copy, stream adapters, split.
 constexpr size_t TransferBlockSize = 2048;

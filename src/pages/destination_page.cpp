@@ -17,6 +17,9 @@
 #include "rtl/reg_ini_file.h"
 #include "rtl/win_handles.h"
 
+namespace {
+
+// True when the drive named by Letter (either case) has a volume behind it.
 bool DriveExists(char letter) {
     char upper[2] = {letter, '\0'};
     ::CharUpperBuffA(upper, 1);
@@ -27,6 +30,8 @@ bool DriveExists(char letter) {
     return ::GetDriveTypeA(root) > DRIVE_NO_ROOT_DIR;
 }
 
+// True when Path names an existing folder. An entry with a wildcard is judged by its folder
+// part, an entry of at most 3 characters by its drive letter; one trailing backslash is allowed.
 bool FolderExists(const std::string& entry) {
     std::string path = HasWildcard(entry) ? ExtractFilePath(entry) : entry;
     if (path.empty()) return false;
@@ -42,6 +47,8 @@ bool FolderExists(const std::string& entry) {
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+}  // namespace
+
 bool EnsureFolder(const std::string& path) {
     if (FolderExists(path)) return true;
     // A failed creation is not final: a folder the search cannot find (written with two
@@ -51,11 +58,14 @@ bool EnsureFolder(const std::string& path) {
 }
 
 namespace {
+
 // The page's own word for the product's registry section and folder, not the configured name.
 const char* const ProductFolder = "Glyphwork";
 const char* const MakerKey = "Software\\Tallowbeck";
-}  // namespace
 
+// "RegDir" of HKCU\Software\Tallowbeck\Glyphwork when set; otherwise the Program Files folder
+// of HKLM\software\microsoft\windows\CurrentVersion (default "C:\Program Files") plus
+// "Glyphwork". Leaves HKCU\Software\Tallowbeck in place, created when it was missing.
 std::string ProposeDestination() {
     std::string proposal;
     {
@@ -71,6 +81,8 @@ std::string ProposeDestination() {
     std::string programFiles = windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files");
     return JoinPath(programFiles, ProductFolder);
 }
+
+}  // namespace
 
 std::string DestinationProposal() {
     // Asked in any case, so the registry is touched as without the switch.

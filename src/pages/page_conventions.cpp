@@ -3,8 +3,9 @@
 #include "common/dialog_conventions.h"
 
 std::string ReadItemText(HWND dialog, int id) {
-    char text[256] = {};
-    ::SendDlgItemMessageA(dialog, id, WM_GETTEXT, 255, reinterpret_cast<LPARAM>(text));
+    // A cleared buffer of 256 bytes and a WM_GETTEXT limit of 255, which keeps one more byte clear.
+    char text[PageTextMaxChars + 2] = {};
+    ::SendDlgItemMessageA(dialog, id, WM_GETTEXT, PageTextMaxChars + 1, reinterpret_cast<LPARAM>(text));
     return text;
 }
 

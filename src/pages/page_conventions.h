@@ -6,7 +6,10 @@
 
 #include <string>
 
-// The text of control Id, at most 254 characters (a cleared 256-byte buffer, WM_GETTEXT limit 255).
+// The most characters a page's edit box hands over.
+constexpr size_t PageTextMaxChars = 254;
+
+// The text of control Id, at most PageTextMaxChars characters.
 std::string ReadItemText(HWND dialog, int id);
 
 // What a page does with the messages that every page handles.

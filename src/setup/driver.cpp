@@ -3,6 +3,7 @@
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/install_journal.h"
+#include "common/run_mode.h"
 #include "pages/pages.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"

@@ -8,18 +8,17 @@
 #include "common/globals.h"
 #include "common/install_journal.h"
 #include "common/install_log.h"
+#include "common/run_mode.h"
 #include "pages/destination_entry.h"
 #include "pages/destination_page.h"
+#include "pages/page_conventions.h"
 #include "rtl/bin_file.h"
 #include "rtl/error_report.h"
 #include "rtl/exception.h"
 #include "rtl/win_handles.h"
+#include "shell/shell.h"
 
 namespace {
-
-// The most characters the destination page's box hands over (a 256-byte buffer, limit 255).
-constexpr size_t MaxDestinationChars = 254;
-constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 
 bool StagesBegan = false;
 TErrorEnding Ending;
@@ -78,8 +77,7 @@ std::string MissingTemplate() {
 // page takes what is typed; a switch is checked, since a name with a folder in it would put the
 // shortcut elsewhere.
 std::string GroupProblem(const std::string& name) {
-    if (name.size() > MaxDestinationChars)
-        return "it is longer than " + std::to_string(MaxDestinationChars) + " characters";
+    if (name.size() > PageTextMaxChars) return "it is longer than " + std::to_string(PageTextMaxChars) + " characters";
     if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
         return "it holds a character that a file name cannot hold (\\ / : * ? \" < > |)";
     return {};
@@ -197,9 +195,9 @@ std::optional<int> TakeCommandLine() {
 void ChooseUnattendedDestination() {
     const std::string entry = UpperAnsi(DestinationProposal());
     LogLine("Destination folder " + entry + (Options.Dir ? " (from /DIR)" : " (proposed by the registry)"));
-    if (entry.size() > MaxDestinationChars)
+    if (entry.size() > PageTextMaxChars)
         RefuseDestination(ERROR_FILENAME_EXCED_RANGE, entry,
-                          "it is longer than the " + std::to_string(MaxDestinationChars) + " characters Setup takes");
+                          "it is longer than the " + std::to_string(PageTextMaxChars) + " characters Setup takes");
     if (!HasDestinationForm(entry))
         RefuseDestination(ERROR_INVALID_NAME, entry,
                           "it must begin with a drive letter and a colon, followed by nothing or a backslash");

@@ -8,8 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "common/run_mode.h"
-
 // Exit codes of a run that was given any argument.
 enum TSetupExitCode : int {
     ExitInstalled = 0,

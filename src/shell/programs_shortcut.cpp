@@ -1,7 +1,8 @@
 // The shortcut to the installed product in the current user's Programs menu folder.
+#include <windows.h>
+
 #include <objidl.h>
 #include <shobjidl.h>
-#include <windows.h>
 
 #include <string>
 

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The key below HKLM whose subkeys are the machine's list of removable programs.
+constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
+
 // Writes the shortcut ShortcutName + ".LNK" to the installed main executable into the user's
 // Programs folder. Failures end it quietly: the installation completes all the same.
 void CreateProgramsShortcut();

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
-
 // What the list of installed programs and deployment tools read beside the two values the entry
 // always had. Each is journalled before it is written, so a failure puts the earlier entry back.
 constexpr const char* DetailValues[] = {"DisplayVersion",  "Publisher",     "DisplayIcon",

@@ -8,6 +8,7 @@
 #include "distribution_names.h"
 #include "file_access.h"
 #include "pe_image_end.h"
+#include "rtl/ascii_case.h"
 #include "rtl/exception.h"
 
 namespace fs = std::filesystem;
