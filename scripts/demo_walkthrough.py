@@ -21,9 +21,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
+import steps  # noqa: E402
 from harness import IDOK, IDYES, Transcript, WineEnv, insert_disk  # noqa: E402
-from steps import (ENTRY_KEY, GROUP_CAPTION, LICENSE_CAPTION, MAIN_CAPTION, SETUP_BOX,  # noqa: E402
-                   UNINSTALL_CAPTION, on_disk)
+from steps import GROUP_CAPTION, LICENSE_CAPTION, MAIN_CAPTION, SETUP_BOX  # noqa: E402
 
 
 class Walkthrough:
@@ -87,19 +87,9 @@ class Walkthrough:
         return ((screen_y - client[1]) << 16) | (screen_x - client[0])
 
     def uninstall(self) -> None:
-        d = self.driver
         print("uninstalling")
-        command = d.reg_get("HKLM", ENTRY_KEY, "UnInstallString")
-        proc = self.env.run(command, cwd=on_disk(self.env, command.rsplit("\\", 1)[0]))
-        d.wait_message_box(UNINSTALL_CAPTION, timeout=30)
-        self.shot("uninstall-question")
-        d.answer_message_box(UNINSTALL_CAPTION, IDYES)
-        d.wait_message_box(UNINSTALL_CAPTION, timeout=120)
-        self.shot("uninstall-done")
-        d.answer_message_box(UNINSTALL_CAPTION, IDOK)
-        # The started uninstaller waits for its temporary copy, which ends once this is answered.
-        d.wait_exit(proc, timeout=60)
-        d.wait_until(lambda: not [p for p in d.processes() if "uninstall" in p["exe"].lower()], timeout=30)
+        # As the list of installed programs starts it; the question and the report photographed.
+        steps.uninstall(self.env, self.driver, shot=self.shot)
 
 
 def main() -> int:

@@ -20,7 +20,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import WineEnv, WinePrefix  # noqa: E402
 from harness.xdisplay import XvfbDisplay  # noqa: E402
-from steps import (GROUP_CAPTION, ONE_DISK, STAGE_CAPTION, finish_after_stages, mkdist, pack,  # noqa: E402
+from steps import (GROUP_CAPTION, ONE_DISK, STAGE_CAPTION, finish_installation, mkdist, pack,  # noqa: E402
                    start_to_stages)
 
 # About 4 MB decoded, a little under 2 MB packed: two volumes of a 1.44 MB disk.
@@ -43,8 +43,7 @@ def install_once(env, driver, dist, dest):
     stage_start = time.perf_counter()
     driver.wait_window(caption=GROUP_CAPTION, timeout=600, settle=0)
     stages = time.perf_counter() - stage_start
-    finish_after_stages(driver)
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     return stages, time.perf_counter() - started
 
 
@@ -69,6 +68,7 @@ def main():
             decoded = sum(len(d) for d in dist.files.values())
             packed = sum(dist.volume(n).stat().st_size for n in range(1, len(dist.volumes) + 1))
 
+            packer = str(mkdist())  # looked up once, outside the timed runs
             stage_times, whole_times, unpack_times, copy_times = [], [], [], []
             for run in range(args.runs):
                 dest = f"C:\\BENCH\\RUN{run}"
@@ -78,7 +78,7 @@ def main():
 
                 out = tmp / f"unpack{run}"
                 unpack_times.append(seconds(lambda: subprocess.run(
-                    [str(mkdist()), "unpack", str(dist.unix), str(out)], check=True, capture_output=True)))
+                    [packer, "unpack", str(dist.unix), str(out)], check=True, capture_output=True)))
 
                 copy_to = tmp / f"copy{run}"
                 copy_to.mkdir()

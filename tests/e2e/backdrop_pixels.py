@@ -10,7 +10,7 @@ from harness.paths import REPO_ROOT
 BLUE = (0, 0, 255)
 BLACK = (0, 0, 0)
 YELLOW = (255, 255, 0)
-LOGO_SIZE = (204, 66)
+LOGO_SIZE = (204, 66)  # width, height
 
 
 def expected_blue(row, height):
@@ -30,7 +30,7 @@ def logo_image(tmp_path):
 
 def logo_origin(width, height):
     """Top-left corner of the logo: centred, its bottom edge 6 pixels above the screen's."""
-    return width // 2 - 102, height - 72
+    return width // 2 - LOGO_SIZE[0] // 2, height - LOGO_SIZE[1] - 6
 
 
 def region_mismatches(shot, picture, origin):

@@ -5,12 +5,11 @@ import shutil
 
 from harness import IDCANCEL, IDOK
 from harness.paths import platform
-from steps import DESTINATION_EDIT, GROUP_CAPTION, MAIN_CAPTION, NAME_EDIT, SHELL_FOLDERS_KEY, accept_licence, run_pack
+from steps import DESTINATION_EDIT, GROUP_CAPTION, MAIN_CAPTION, NAME_EDIT, accept_licence, run_pack
 
-# The product the tests install: the harness's small test program, which shows a dialog of this
-# caption when it runs, so a started product can be seen.
+# The product the tests install: the harness's small test program, which shows a dialog
+# (steps.TEST_PROGRAM_WINDOW) when it runs, so a started product can be seen.
 PRODUCT_PROGRAM = "testapp.exe"
-PRODUCT_WINDOW = "Harness Test"
 UNINSTALLER_BYTES = bytes(range(256)) * 12
 
 
@@ -52,10 +51,6 @@ def install(env, driver, dist, dest, shortcut_name=None, accept_group=True):
             driver.type_text(group, shortcut_name, id=NAME_EDIT)
     driver.click(group, IDOK if accept_group else IDCANCEL)
     return proc
-
-
-def programs_folder(driver):
-    return driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "programs")
 
 
 def link_files(env, folder):

@@ -1,9 +1,10 @@
 """What the installation-stage tests read from a running stage: its dialog and its bar's colours,
 and the reads at which a stage at work is held (harness.read_hold)."""
+import contextlib
 from pathlib import Path
 
-from harness.read_hold import holds_at_least, read_of
-from steps import ARCHIVE, MAIN_EXE, STAGE_CAPTION, Distribution
+from harness.read_hold import ReadHold, holds_at_least, read_of
+from steps import ARCHIVE, MAIN_EXE, STAGE_CAPTION, Distribution, start_to_stages
 
 
 def bar_colours(shot, frame_rect) -> dict:
@@ -39,6 +40,31 @@ def in_extraction(dest_unix: Path, main_exe_bytes: int = 1):
     executable holds MAIN_EXE_BYTES bytes (the bar is drawn, and the queue looked at, after each
     written block that changes its figure)."""
     return read_of(ARCHIVE, once=holds_at_least(dest_unix / MAIN_EXE, main_exe_bytes))
+
+
+def stage_hold(dist: Distribution, dest_unix: Path, stage: str):
+    """Where a stage is held with most of its work before it: the assembly at its second block
+    read, the decode at its first read of the archive after a block was written."""
+    return in_assembly(dist) if stage == "assembly" else in_extraction(dest_unix)
+
+
+def made_dest(env, dest: str) -> Path:
+    """The destination folder, made beforehand (the page takes an existing folder) so that the
+    reads of its files can be held from the start."""
+    folder = env.to_unix(dest)
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder
+
+
+@contextlib.contextmanager
+def started_and_held(env, driver, dist: Distribution, dest: str, where, what: str, *folders):
+    """Starts the setup into DEST through the pages and holds it at the read WHERE picks (in DIST's
+    folder and FOLDERS); yields the process and the stage dialog's handle, and lets it go on exit."""
+    with ReadHold(dist.unix, *folders) as reads:
+        hold = reads.hold_at(where, what)
+        proc = start_to_stages(env, driver, dist, dest)
+        with hold.wait(alive=proc):
+            yield proc, stage_dialog(driver)["hwnd"]
 
 
 def stage_dialog(driver) -> dict:

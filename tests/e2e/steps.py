@@ -105,14 +105,13 @@ def write_product(folder: Path, contents: dict) -> dict:
     return dict(contents)
 
 
-def run_pack(setup: Path, out: Path, product: Path, names, disk_size: int = None, *options, check=True):
+def run_pack(setup: Path, out: Path, product: Path, names, disk_size: int = None, *options):
     """mkdist pack of the files NAMES of the folder PRODUCT for the setup program SETUP into OUT;
     returns the finished process (text output)."""
     sizing = ["--disk-size", str(disk_size)] if disk_size is not None else []
     run = subprocess.run([str(mkdist()), "pack", "--setup", str(setup), "--out", str(out), *sizing, *options,
                           str(product), *names], capture_output=True, text=True, timeout=600)
-    if check:
-        assert run.returncode == 0, run.stdout + run.stderr
+    assert run.returncode == 0, run.stdout + run.stderr
     return run
 
 
@@ -120,7 +119,7 @@ class Distribution:
     """A packed product in a folder of the Wine drive: Setup.exe, the volumes, the product."""
 
     def __init__(self, env, folder: str, files: dict, volumes: list, pack_output: str = ""):
-        self.env, self.folder, self.files, self.volumes = env, folder, files, volumes
+        self.folder, self.files, self.volumes = folder, files, volumes
         self.pack_output = pack_output  # what mkdist pack printed
         self.unix = env.to_unix(folder)
 
@@ -203,20 +202,29 @@ def start_to_stages(env, driver, dist: Distribution, dest: str):
     return proc
 
 
-def finish_after_stages(driver, timeout: float = 120.0, shortcut: bool = False) -> str:
-    """Skips the shortcut (OK to it with SHORTCUT) and answers No to the completion question;
-    returns its text."""
+def answer_group_page(driver, shortcut: bool = False, timeout: float = 120.0):
+    """The group page that follows the stages: the shortcut skipped (made with SHORTCUT)."""
     group = driver.wait_window(caption=GROUP_CAPTION, class_="#32770", timeout=timeout)
     driver.click(group["hwnd"], IDOK if shortcut else IDCANCEL)
-    box = driver.answer_message_box(caption=SETUP_BOX, button=IDNO, timeout=60)
-    return box.text
+
+
+def answer_completion(driver, proc, answer: int = IDNO, screenshot: str = None, timeout: float = 60):
+    """The completion question, checked (its text, no owner), photographed as SCREENSHOT when
+    named and answered with ANSWER; the setup ends with 0."""
+    box = driver.wait_message_box(SETUP_BOX, timeout=timeout)
+    assert box.text == SUCCESS_QUESTION
+    assert box.owner == 0
+    if screenshot:
+        driver.screenshot(screenshot)
+    driver.answer_message_box(SETUP_BOX, answer)
+    assert driver.wait_exit(proc) == 0
 
 
 def finish_installation(driver, proc, shortcut: bool = False):
-    """After the stages: the group page answered (see finish_after_stages), the completion question
-    asked and answered No; the setup ends with 0."""
-    assert finish_after_stages(driver, shortcut=shortcut) == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
+    """After the stages: the group page answered (see answer_group_page) and No to the completion
+    question; the setup ends with 0."""
+    answer_group_page(driver, shortcut)
+    answer_completion(driver, proc)
 
 
 def install(env, driver, dist: Distribution, dest: str, shortcut: bool = True):
@@ -320,9 +328,14 @@ def assert_installed(env, dist: Distribution, dest: str, help_in_dest: bool = Fa
     assert ARCHIVE not in files
 
 
+def programs_path(driver) -> str:
+    """The user's Programs menu folder (C:\\...), as the shortcut code finds it in the registry."""
+    return driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
+
+
 def programs_folder(env, driver) -> Path:
-    """The user's Programs menu folder, as the shortcut code finds it."""
-    return on_disk(env, driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs"))
+    """The Unix path of the user's Programs menu folder."""
+    return on_disk(env, programs_path(driver))
 
 
 def shortcut(env, driver, name: str = "Glyphwork") -> Path:
@@ -332,24 +345,28 @@ def shortcut(env, driver, name: str = "Glyphwork") -> Path:
 
 # The uninstaller ---------------------------------------------------------------------------------
 
-def uninstall(env, driver, program: str = None, args=(), answer: int = IDYES, may_refuse: bool = False,
-              may_be_incomplete: bool = False):
+def uninstall(env, driver, program: str = None, args=(), answer: int = IDYES, may_fall_short: bool = False,
+              shot=None):
     """Starts PROGRAM (default: the uninstall entry's command) in its own folder, as the list of
     installed programs does, answers its question with ANSWER and returns the closing message
-    (lines joined by \\n), None after No. With MAY_REFUSE a refusal in place of the question is
-    answered and returned, after checking exit code 1; with MAY_BE_INCOMPLETE a closing message
-    that says the removal is incomplete goes with exit code 2, else the exit code must be 0."""
+    (lines joined by \\n), None after No. With MAY_FALL_SHORT a refusal in place of the question
+    is answered and returned, after checking exit code 1, and a closing message that says the
+    removal is incomplete goes with exit code 2; else the exit code must be 0. SHOT(name), when
+    given, photographs the question ("uninstall-question") and the closing message
+    ("uninstall-done") in place of the driver's own picture of the report."""
     program = program or driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString")
     assert program
     # Started in its own folder, which must not keep that folder from being removed.
     proc = env.run(program, args=list(args), cwd=env.start_folder(on_disk(env, program.rsplit("\\", 1)[0])))
     box = driver.wait_message_box(UNINSTALL_CAPTION, timeout=30)
     if not box.text.startswith(UNINSTALL_QUESTION_START):
-        assert may_refuse, box.text
+        assert may_fall_short, box.text
         driver.screenshot("uninstall-refused")
         driver.answer_message_box(UNINSTALL_CAPTION, IDOK)
         assert driver.wait_exit(proc) == 1
         return box.text
+    if shot:
+        shot("uninstall-question")
     driver.answer_message_box(UNINSTALL_CAPTION, answer)
     if answer != IDYES:
         assert driver.wait_exit(proc) == 0
@@ -357,9 +374,12 @@ def uninstall(env, driver, program: str = None, args=(), answer: int = IDYES, ma
     # The work goes on in the temporary copy, which reports when it is done; the uninstaller that
     # was started waits for it and ends only then, passing its exit code on.
     closing = driver.wait_message_box(UNINSTALL_CAPTION, timeout=120)
-    driver.screenshot("uninstall-report")
+    if shot:
+        shot("uninstall-done")
+    else:
+        driver.screenshot("uninstall-report")
     driver.answer_message_box(UNINSTALL_CAPTION, IDOK)
-    incomplete = may_be_incomplete and closing.text.startswith(INCOMPLETE_START)
+    incomplete = may_fall_short and closing.text.startswith(INCOMPLETE_START)
     assert driver.wait_exit(proc, timeout=60) == (2 if incomplete else 0)
     driver.wait_until(lambda: not [p for p in driver.processes() if "uninstall" in p["exe"].lower()], timeout=30)
     return closing.text.replace("\r\n", "\n")

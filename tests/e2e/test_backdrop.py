@@ -4,7 +4,7 @@ import pytest
 
 from backdrop_pixels import (BLACK, BLUE, YELLOW, bounds, expected_blue, ink_bounds, logo_image, logo_origin,
                              pixels_of, region_mismatches, stable_screenshot)
-from steps import MAIN_CAPTION, leave_by_cancel, start_setup
+from steps import leave_by_cancel, start_setup
 
 # width, height, rows with their colour as the user sees them, logo corner, notice start
 SCREENS = [
@@ -20,24 +20,20 @@ SHADOW_OFFSET = (2, 3)
 
 
 def show_backdrop(screen_env, width, height, program, transcript, name):
-    """Starts Program on a screen of its own; returns the driver, the process and a screenshot
-    taken once the backdrop is painted behind the destination page."""
+    """Starts Program on a screen of its own; returns the driver, the process, the destination page
+    and a screenshot taken once the backdrop is painted behind that page."""
     env = screen_env(width, height)
     driver = env.driver(transcript)
-    proc, _ = start_setup(env, driver, program)
+    proc, page = start_setup(env, driver, program)
     shot = stable_screenshot(driver, name, lambda image: image.getpixel((5, 0)) == BLUE)
-    return driver, proc, shot
-
-
-def leave_setup(driver, proc):
-    """Cancel, as a user would: the question, then the abort message; the setup ends with 0."""
-    leave_by_cancel(driver, driver.wait_window(caption=MAIN_CAPTION), proc)
+    return driver, proc, page, shot
 
 
 @pytest.mark.parametrize("width, height, rows, logo_corner, notice_start", SCREENS,
                          ids=[f"{w}x{h}" for w, h, *_ in SCREENS])
 def test_backdrop_painting(screen_env, transcript, tmp_path, width, height, rows, logo_corner, notice_start):
-    driver, proc, shot = show_backdrop(screen_env, width, height, "Setup.exe", transcript, f"backdrop-{width}x{height}")
+    driver, proc, page, shot = show_backdrop(screen_env, width, height, "Setup.exe", transcript,
+                                             f"backdrop-{width}x{height}")
     image = shot.image
     assert image.size == (width, height)
 
@@ -86,12 +82,12 @@ def test_backdrop_painting(screen_env, transcript, tmp_path, width, height, rows
     assert notice[2] < width - 5 and notice[3] < height - 1
     assert YELLOW in {image.getpixel((x, y)) for x in range(notice[0], notice[2] + 1)
                       for y in range(notice[1], notice[3] + 1)}
-    leave_setup(driver, proc)
+    leave_by_cancel(driver, page, proc)
 
 
 def test_equal_gradient_colours_paint_one_flat_colour(screen_env, transcript):
     width, height = 800, 600
-    driver, proc, shot = show_backdrop(screen_env, width, height, "Setup-Flat.exe", transcript, "backdrop-flat")
+    driver, proc, page, shot = show_backdrop(screen_env, width, height, "Setup-Flat.exe", transcript, "backdrop-flat")
     image = shot.image
     for x in (5, width - 5):
         assert {image.getpixel((x, y)) for y in range(height)} == {BLUE}, f"column {x}"
@@ -100,15 +96,15 @@ def test_equal_gradient_colours_paint_one_flat_colour(screen_env, transcript):
     # Title and shadow as on the gradient.
     assert len(pixels_of(image, (0, 0, width, TITLE_BAND), YELLOW)) > 2000
     assert len(pixels_of(image, (0, 0, width, TITLE_BAND), BLACK)) > 500
-    leave_setup(driver, proc)
+    leave_by_cancel(driver, page, proc)
 
 
 def test_channels_step_towards_their_own_targets(screen_env, transcript):
     """From (0, 0, 255) to (100, 0, 0): 255 steps of two rows each on 800 x 600; red rises until it
     reaches 100 and then stays, while blue goes on falling."""
     width, height = 800, 600
-    driver, proc, shot = show_backdrop(screen_env, width, height, "Setup-RedGradient.exe", transcript,
-                                       "backdrop-red-gradient")
+    driver, proc, page, shot = show_backdrop(screen_env, width, height, "Setup-RedGradient.exe", transcript,
+                                             "backdrop-red-gradient")
 
     def expected(y):
         step = min(y // 2, 255)
@@ -117,13 +113,13 @@ def test_channels_step_towards_their_own_targets(screen_env, transcript):
     for x in (5, width - 5):
         assert [shot.image.getpixel((x, y)) for y in range(height)] == [expected(y) for y in range(height)]
     assert expected(199) == (99, 0, 156) and expected(200) == (100, 0, 155) and expected(599) == (100, 0, 0)
-    leave_setup(driver, proc)
+    leave_by_cancel(driver, page, proc)
 
 
 def test_a_dark_title_gets_a_white_shadow(screen_env, transcript):
     width, height = 800, 600
-    driver, proc, shot = show_backdrop(screen_env, width, height, "Setup-DarkTitle.exe", transcript,
-                                       "backdrop-dark-title")
+    driver, proc, page, shot = show_backdrop(screen_env, width, height, "Setup-DarkTitle.exe", transcript,
+                                             "backdrop-dark-title")
     band = (0, 0, width, TITLE_BAND)
     title, shadow = pixels_of(shot.image, band, (0, 0, 128)), pixels_of(shot.image, band, (255, 255, 255))
     assert len(title) > 2000 and len(shadow) > 500
@@ -131,4 +127,4 @@ def test_a_dark_title_gets_a_white_shadow(screen_env, transcript):
     assert {(x - dx, y - dy) for x, y in shadow} <= title
     # The notice line is drawn in the title's colour too.
     assert len(pixels_of(shot.image, (width - 250, height - 20, width, height), (0, 0, 128))) > 20
-    leave_setup(driver, proc)
+    leave_by_cancel(driver, page, proc)

@@ -3,9 +3,10 @@ the Programs-folder shortcut, the uninstall entry, the completion question and t
 import pytest
 
 from harness import IDNO, IDOK, IDYES, find_win_program
-from shell_support import (PRODUCT_PROGRAM, PRODUCT_WINDOW, UNINSTALLER_BYTES, install, join_path, link_files,
-                           make_self_link, pack_distribution, programs_folder)
-from steps import ENTRY_KEY, SHELL_FOLDERS_KEY, SUCCESS_QUESTION, UNINSTALL_KEY, product_identity
+from shell_support import (PRODUCT_PROGRAM, UNINSTALLER_BYTES, install, join_path, link_files, make_self_link,
+                           pack_distribution)
+from steps import (ENTRY_KEY, SHELL_FOLDERS_KEY, TEST_PROGRAM_WINDOW, UNINSTALL_KEY, answer_completion,
+                   product_identity, programs_path)
 
 
 @pytest.fixture(scope="session")
@@ -35,16 +36,6 @@ def product_processes(driver):
     return [p for p in driver.processes() if p["exe"].lower() == "glyphwork.exe"]
 
 
-def answer_question(driver, proc, answer, screenshot=None):
-    box = driver.wait_message_box("Glyphwork", timeout=60)
-    assert box.text == SUCCESS_QUESTION
-    assert box.owner == 0
-    if screenshot:
-        driver.screenshot(screenshot)
-    driver.answer_message_box("Glyphwork", answer)
-    assert driver.wait_exit(proc) == 0
-
-
 # dest as typed, answer to the question
 INSTALLS = [
     ("C:\\GW1", IDYES),
@@ -59,11 +50,11 @@ def test_installation_completes(env_driver, dist, dest, answer):
     # The current user's uninstall key is made on the way; it must not be there before.
     driver.reg_delete_tree("HKCU", UNINSTALL_KEY)
     proc = install(env, driver, dist, dest)
-    answer_question(driver, proc, answer, screenshot="completion-question")
+    answer_completion(driver, proc, answer, screenshot="completion-question")
 
     main_exe = join_path(dest, "Glyphwork.Exe")
     assert env.to_unix(main_exe).is_file()
-    programs = programs_folder(driver)
+    programs = programs_path(driver)
     assert programs
     assert link_files(env, programs) == ["Glyphwork.LNK"]
     link = driver.read_shortcut(programs + "\\Glyphwork.LNK")
@@ -77,7 +68,7 @@ def test_installation_completes(env_driver, dist, dest, answer):
     assert driver.reg_list("HKCU", UNINSTALL_KEY) is not None
 
     if answer == IDYES:
-        window = driver.wait_window(caption=PRODUCT_WINDOW, timeout=30)
+        window = driver.wait_window(caption=TEST_PROGRAM_WINDOW, timeout=30)
         assert window["pid"] in {p["pid"] for p in product_processes(driver)}
     else:
         assert product_processes(driver) == []
@@ -86,8 +77,8 @@ def test_installation_completes(env_driver, dist, dest, answer):
 def test_cancel_on_group_page_leaves_out_only_the_shortcut(env_driver, dist):
     env, driver = env_driver
     proc = install(env, driver, dist, "C:\\GW1", accept_group=False)
-    answer_question(driver, proc, IDNO)
-    assert link_files(env, programs_folder(driver)) == []
+    answer_completion(driver, proc)
+    assert link_files(env, programs_path(driver)) == []
     assert driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString") == "C:\\GW1\\UnInstal.Exe"
 
 
@@ -103,11 +94,11 @@ NAMES = [
 @pytest.mark.parametrize("name, subfolder, expected", NAMES, ids=["subfolder", "no-subfolder", "empty-name"])
 def test_shortcut_file_named_as_typed(env_driver, dist, name, subfolder, expected):
     env, driver = env_driver
-    programs = programs_folder(driver)
+    programs = programs_path(driver)
     if subfolder:
         env.to_unix(programs + "\\" + subfolder).mkdir()
     proc = install(env, driver, dist, "C:\\GW1", shortcut_name=name)
-    answer_question(driver, proc, IDNO)
+    answer_completion(driver, proc)
     found = link_files(env, programs) + ["Tools\\" + n for n in link_files(env, programs + "\\Tools")]
     assert found == ([expected] if expected else [])
     assert env.to_unix(programs + "\\Tools").exists() == bool(subfolder)
@@ -130,7 +121,7 @@ def test_shortcut_path_longer_than_254_characters_is_not_saved(env_driver, dist,
     env.to_unix(programs).mkdir(parents=True)
     driver.reg_set("HKCU", SHELL_FOLDERS_KEY, "programs", programs)
     proc = install(env, driver, dist, "C:\\GW1")
-    answer_question(driver, proc, IDNO)
+    answer_completion(driver, proc)
     assert len(programs + "\\Glyphwork.LNK") == folder_length + 14
     assert link_files(env, programs) == (["Glyphwork.LNK"] if saved else [])
     # Either way the installation completed with its uninstall entry.
@@ -139,10 +130,10 @@ def test_shortcut_path_longer_than_254_characters_is_not_saved(env_driver, dist,
 
 def test_no_programs_folder_writes_no_shortcut_anywhere(env_driver, dist):
     env, driver = env_driver
-    default_programs = programs_folder(driver)
+    default_programs = programs_path(driver)
     driver.reg_delete_value("HKCU", SHELL_FOLDERS_KEY, "programs")
     proc = install(env, driver, dist, "C:\\GW1")
-    answer_question(driver, proc, IDNO)
+    answer_completion(driver, proc)
     # Not in the setup's folder, nor in the destination (the folder current after the destination
     # page, where a bare file name would land), nor where the Programs folder was.
     assert link_files(env, "C:\\DIST") == []
@@ -158,7 +149,7 @@ def test_second_installation_overwrites_its_values_and_keeps_others(env_driver, 
     driver.reg_set("HKLM", ENTRY_KEY, "DisplayName", "Glyphwork 0.9")
     for dest in ("C:\\GW1", "C:\\GW2"):
         proc = install(env, driver, dist, dest)
-        answer_question(driver, proc, IDNO)
+        answer_completion(driver, proc)
     assert driver.reg_list("HKLM", ENTRY_KEY)["values"] == {
         "Comments": ("REG_SZ", "Tallowbeck"),
         **expected_entry("C:\\GW2"),
@@ -183,6 +174,6 @@ def test_registry_failure_ends_with_the_error_report(fresh_env, transcript, dist
     assert driver.wait_exit(proc) == 1
     # The product and its shortcut, written before, were taken back; no question was asked.
     assert not fresh_env.to_unix("C:\\GW1\\Glyphwork.Exe").exists()
-    assert link_files(fresh_env, programs_folder(driver)) == []
+    assert link_files(fresh_env, programs_path(driver)) == []
     assert driver.reg_list("HKLM", "Glyphwork") is None
     assert driver.created_after(mark, box.hwnd, "#32770") == [], "no question after the report"

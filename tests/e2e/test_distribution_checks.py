@@ -8,8 +8,8 @@ import pytest
 from harness import IDOK
 from catalogue_trailer import rewrite_catalogue, to_version_1
 from stages_support import bar_colours
-from steps import (ARCHIVE, MAIN_EXE, STAGE_CAPTION, dest_files, disk_question, finish_installation, help_dir, install,
-                   pack, start_to_stages)
+from steps import (MAIN_EXE, STAGE_CAPTION, assert_installed, dest_files, disk_question, finish_installation, help_dir,
+                   install, pack, start_to_stages)
 
 
 def names_swapped(records):
@@ -90,9 +90,7 @@ def test_a_distribution_with_the_earlier_checksum_block_still_installs(wine_env,
     to_version_1(dist.unix / "Setup.exe")
     dest = "C:\\CHECKS\\VERSION-1"
     install(wine_env, driver, dist, dest, shortcut=False)
-    files = dest_files(wine_env, dest)
-    assert files[MAIN_EXE] == dist.main_exe
-    assert all(files[name] == data for name, data in dist.entries().items())
+    assert_installed(wine_env, dist, dest)
 
 
 def test_one_disk_product_installs_with_the_stock_two_disk_setup(wine_env, driver):
@@ -104,11 +102,7 @@ def test_one_disk_product_installs_with_the_stock_two_disk_setup(wine_env, drive
     # The stock build asks for disk 2; this copy knows there is one disk: no question holds the
     # stage, and the next page comes by itself.
     install(wine_env, driver, dist, dest, shortcut=False)
-    files = dest_files(wine_env, dest)
-    assert files[MAIN_EXE] == dist.main_exe
-    for name, data in dist.entries().items():
-        assert files[name] == data, name
-    assert ARCHIVE not in files
+    assert_installed(wine_env, dist, dest)
 
 
 def test_the_copy_bar_runs_to_the_archive_size_written_by_pack(wine_env, driver):

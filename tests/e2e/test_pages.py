@@ -10,7 +10,7 @@ import pytest
 from harness import IDNO, IDOK, IDYES, DriverError, find_win_program
 from shell_support import make_self_link
 from steps import (CANCEL_CAPTION, CANCEL_PROMPT, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, LICENSE_CAPTION,
-                   MAIN_CAPTION, NAME_EDIT, SETUP_BOX, SUCCESS_QUESTION, accept_destination, expect_abort,
+                   MAIN_CAPTION, NAME_EDIT, SETUP_BOX, accept_destination, answer_completion, expect_abort,
                    leave_by_cancel, programs_folder, run_pack, start_setup, write_product)
 
 MAKER_KEY = "Software\\Tallowbeck"
@@ -98,10 +98,9 @@ PROPOSALS = [
 
 @pytest.mark.parametrize("reg_dir, program_files, proposal", [p[1:] for p in PROPOSALS],
                          ids=[p[0] for p in PROPOSALS])
-def test_proposal_from_the_registry(fresh_env, transcript, artifacts, reg_dir, program_files, proposal):
+def test_proposal_from_the_registry(env_driver, reg_dir, program_files, proposal):
     # A prefix of its own: the Program Files folder of the machine is changed or deleted.
-    driver = fresh_env.driver(transcript)
-    driver.artifacts = artifacts
+    env, driver = env_driver
     driver.reg_delete_tree("HKCU", MAKER_KEY)
     if reg_dir is not None:
         driver.reg_set("HKCU", MAKER_KEY + "\\Glyphwork", "RegDir", reg_dir)
@@ -110,7 +109,7 @@ def test_proposal_from_the_registry(fresh_env, transcript, artifacts, reg_dir, p
     else:
         driver.reg_set("HKLM", WINDOWS_KEY, "ProgramFilesDir", program_files)
 
-    proc, page = start_setup(fresh_env, driver)
+    proc, page = start_setup(env, driver)
     # The box upper-cases whatever it is given.
     assert driver.text(page["hwnd"], DESTINATION_EDIT) == proposal.upper()
     assert driver.focus(page["hwnd"])["focus"]["id"] == DESTINATION_EDIT
@@ -120,12 +119,11 @@ def test_proposal_from_the_registry(fresh_env, transcript, artifacts, reg_dir, p
     leave_by_cancel(driver, page, proc)
 
 
-def test_proposal_when_the_windows_key_cannot_be_opened(fresh_env, transcript, artifacts):
+def test_proposal_when_the_windows_key_cannot_be_opened(fresh_env, transcript):
     # HKLM\\Software\\Microsoft\\Windows of the setup's view made a link to itself, so that
     # nothing below it can be opened: the built-in Program Files folder is proposed.
     make_self_link(fresh_env.prefix, "Software\\Microsoft\\Windows")
     driver = fresh_env.driver(transcript)
-    driver.artifacts = artifacts
     with pytest.raises(DriverError, match="RegOpenKeyEx failed"):
         driver.reg_list("HKLM", "Software\\Microsoft\\Windows")
     proc, page = start_setup(fresh_env, driver)
@@ -335,13 +333,6 @@ def new_shortcuts(programs, before):
     return sorted(p.name for p in (set(programs.glob("*.LNK")) | set(programs.glob("*.lnk"))) - before)
 
 
-def finish(driver, proc):
-    """No to the completion question; the setup ends with 0."""
-    box = driver.answer_message_box(SETUP_BOX, IDNO, timeout=30)
-    assert box.text == SUCCESS_QUESTION
-    assert driver.wait_exit(proc) == 0
-
-
 # case, name typed on the page (None: the proposal kept), shortcut file made
 NAMES = [
     ("proposal kept", None, "Glyphwork.LNK"),
@@ -367,7 +358,7 @@ def test_group_page_takes_the_name(wine_env, driver, installation, typed, shortc
         driver.set_text(page["hwnd"], typed, id=NAME_EDIT)
         assert driver.text(page["hwnd"], NAME_EDIT) == typed
     driver.key(page["hwnd"], "enter")
-    finish(driver, proc)
+    answer_completion(driver, proc)
     # The folder confirmed on the destination page is where the product went.
     assert wine_env.to_unix("C:\\GWPAGES_DEST\\Glyphwork.Exe").is_file()
     assert new_shortcuts(programs, shortcuts_before) == [shortcut]
@@ -387,7 +378,7 @@ def test_group_cancel_ends_without_a_question(driver, installation, way):
     boxes = driver.events(mark, event="create", class_="#32770")
     # The stage dialogs, the page, the completion question: no Cancel question in between.
     assert len(boxes) == 4, boxes
-    finish(driver, proc)
+    answer_completion(driver, proc)
     assert new_shortcuts(programs, shortcuts_before) == []
     # The installation still completes: the uninstall entry is written.
     assert driver.reg_get("HKLM", ENTRY_KEY, "DisplayName") == "Glyphwork"

@@ -12,9 +12,9 @@ from pathlib import Path
 import pytest
 
 from harness import IDNO, IDOK, IDYES, insert_disk, win_build_dir
-from steps import (DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, NAME_EDIT, REMOVED, SETUP_BOX, SUCCESS_QUESTION,
-                   UNINSTALL_KEY, accept_licence, disk_question, mkdist, on_disk, programs_folder, start_setup,
-                   uninstall)
+from steps import (DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, NAME_EDIT, REMOVED, SETUP_BOX, UNINSTALL_KEY,
+                   accept_licence, answer_completion, disk_question, help_dir, mkdist, on_disk, programs_folder,
+                   start_setup, uninstall)
 
 ROOT = Path(__file__).resolve().parents[2]
 PENDING_KEY = r"System\CurrentControlSet\Control\Session Manager"
@@ -35,7 +35,8 @@ NAMES = manifest_names()
 def sample_dist(tmp_path_factory):
     """The sample product packed for the Setup.exe of the Windows build under test."""
     out = tmp_path_factory.mktemp("sample") / "dist"
-    subprocess.run([str(ROOT / "scripts" / "pack-sample.sh"), str(win_build_dir() / "bin"), str(mkdist()), str(out)], check=True, capture_output=True, timeout=600)
+    subprocess.run([str(ROOT / "scripts" / "pack-sample.sh"), str(win_build_dir() / "bin"), str(mkdist()), str(out)],
+                   check=True, capture_output=True, timeout=600)
     assert sorted(p.name for p in out.iterdir()) == ["Glyphwor.001", "Glyphwor.002", "Setup.exe"]
     return out
 
@@ -56,10 +57,7 @@ def install(env, driver, dist, shortcut_name=None, run_product=True, dest=None):
     if shortcut_name is not None:
         driver.set_text(group, shortcut_name, id=NAME_EDIT)
     driver.click(group, IDOK)
-    box = driver.wait_message_box(SETUP_BOX, timeout=60)
-    assert box.text == SUCCESS_QUESTION
-    driver.answer_message_box(SETUP_BOX, IDYES if run_product else IDNO)
-    assert driver.wait_exit(proc) == 0
+    answer_completion(driver, proc, IDYES if run_product else IDNO)
     return dest
 
 
@@ -86,10 +84,6 @@ def machine_state(env, driver):
     return file_tree(env), registry_state(driver)
 
 
-def windows_help(env):
-    return on_disk(env, "C:\\windows\\Help")
-
-
 def pending_deletions(driver):
     """The files Windows handles at its next start (MOVEFILE_DELAY_UNTIL_REBOOT): the value holds
     pairs of source and target, an empty target meaning delete; the driver's reading of the
@@ -112,7 +106,7 @@ def test_install_run_and_uninstall_leave_only_the_users_files(env_driver, sample
     # Every file of the manifest is where the setup program puts it, byte for byte as built.
     built = win_build_dir() / "bin" / "Glyphwork"
     for name in NAMES:
-        placed = windows_help(env) / name if name.upper().endswith(".HLP") else on_disk(env, dest) / name
+        placed = help_dir(env) / name if name.upper().endswith(".HLP") else on_disk(env, dest) / name
         assert placed.read_bytes() == (built / name).read_bytes(), name
     assert not (on_disk(env, dest) / "Glyphwor._TB").exists()
 
@@ -136,7 +130,8 @@ def test_install_run_and_uninstall_leave_only_the_users_files(env_driver, sample
     after_files, after_registry = machine_state(env, driver)
     assert after_registry == before_registry
     assert sorted(os.listdir(programs_folder(env, driver))) == links_before
-    assert not (windows_help(env) / "GLYPHWRK.HLP").exists()
+    help_folder = help_dir(env)
+    assert help_folder is None or not (help_folder / "GLYPHWRK.HLP").exists()
     assert sorted(os.listdir(on_disk(env, dest))) == ["My notes.txt"]
 
     # Besides the user's notes only the uninstaller that was started is new: it waited for its

@@ -10,8 +10,7 @@ import subprocess
 import pytest
 
 from harness import IDCANCEL, IDOK, IDRETRY, IDYES, find_win_program
-from harness.read_hold import ReadHold
-from stages_support import in_extraction, stage_dialog
+from stages_support import in_extraction, started_and_held
 from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, dest_files, end_test_program, expect_abort,
                    finish_installation, help_dir, pack, product_bytes, start_test_program, start_to_stages)
 
@@ -115,13 +114,12 @@ def test_cancel_during_the_decode_puts_the_earlier_installation_back(wine_env, d
     dest = "C:\\ROLLBACK\\CANCEL"
     before, _ = earlier_installation(wine_env, dest, ["UnInstal.Exe", "GLYPHS.DAT"])
     (help_dir(wine_env) / "GLYPH.HLP").unlink()
-    with ReadHold(wine_env.to_unix(dest)) as reads:
-        # Held in a read of the archive once a million bytes are decoded: the earlier main
-        # executable is far smaller, and the decode has most of its work before it.
-        hold = reads.hold_at(in_extraction(wine_env.to_unix(dest), 1000000), "the decode past a million bytes")
-        proc = start_to_stages(wine_env, driver, dist, dest)
-        with hold.wait(alive=proc):
-            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the program stands in its read
+    folder = wine_env.to_unix(dest)
+    # Held in a read of the archive once a million bytes are decoded: the earlier main
+    # executable is far smaller, and the decode has most of its work before it.
+    with started_and_held(wine_env, driver, dist, dest, in_extraction(folder, 1000000),
+                          "the decode past a million bytes", folder) as (proc, stage):
+        driver.click(stage, IDCANCEL)  # queued while the program stands in its read
     driver.answer_message_box(caption=CANCEL_CAPTION, button=IDYES, timeout=30)
     assert expect_abort(driver, proc) == 0
     assert dest_files(wine_env, dest) == before

@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 from harness import IDOK, find_win_program
-from steps import MAIN_EXE, ONE_DISK, dest_files, finish_after_stages, help_dir, mkdist, pack, start_to_stages
+from steps import MAIN_EXE, ONE_DISK, assert_installed, dest_files, install, mkdist, pack, start_to_stages
 
 HELP = "GLYPHWRK.HLP"
 
@@ -32,12 +32,12 @@ def product():
 
 def pack_signed(env, signer, dist_folder):
     """Packs the product for one disk into the Wine folder DIST_FOLDER and signs it; returns the
-    distribution and mkdist's output."""
+    distribution (mkdist's output in its pack_output)."""
     cert, key = signer
     dist = pack(env, dist_folder, contents=product(), variant="Setup-Disks1.exe", disk_size=ONE_DISK,
                 options=("--sign-cert", cert, "--sign-key", key))
     assert dist.volumes == ["Glyphwor.001"]
-    return dist, dist.pack_output
+    return dist
 
 
 def security_directory(data: bytes):
@@ -62,15 +62,14 @@ def digests(output: str):
 
 
 def test_a_signed_distribution_verifies_and_installs_byte_for_byte(wine_env, driver, signer, tmp_path):
-    dist, report = pack_signed(wine_env, signer, "C:\\signed\\dist")
-    files = dist.files
+    dist = pack_signed(wine_env, signer, "C:\\signed\\dist")
     setup = dist.unix / "Setup.exe"
     data = setup.read_bytes()
 
     # The signature is the last thing in the file, right after the catalogue.
     table_at, table_size = security_directory(data)
     assert table_size > 0 and table_at + table_size == len(data) and table_at % 8 == 0
-    assert re.search(r"\+ signature \d+ bytes\)", report), report
+    assert re.search(r"\+ signature \d+ bytes\)", dist.pack_output), dist.pack_output
 
     checked = osslsigncode_verify(setup, signer[0])
     assert checked.returncode == 0, checked.stdout + checked.stderr
@@ -94,18 +93,13 @@ def test_a_signed_distribution_verifies_and_installs_byte_for_byte(wine_env, dri
     assert f"signed: a certificate table of {table_size} bytes at {table_at}" in listing.stdout
 
     dest = "C:\\SIGNED\\GLYPHWORK"
-    proc = start_to_stages(wine_env, driver, dist, dest)
-    finish_after_stages(driver)
-    assert driver.wait_exit(proc) == 0
-    installed = dest_files(wine_env, dest)
-    expected = {name: data for name, data in files.items() if name != HELP}
-    assert {name: installed.get(name) for name in expected} == expected
-    assert (help_dir(wine_env) / HELP).read_bytes() == files[HELP]
+    install(wine_env, driver, dist, dest, shortcut=False)
+    assert_installed(wine_env, dist, dest)  # the help file in the Windows help folder
     assert setup.read_bytes() == data, "the setup program is only read"
 
 
 def test_a_certificate_table_past_the_end_is_refused_before_anything_is_written(wine_env, driver, signer):
-    dist, _ = pack_signed(wine_env, signer, "C:\\signed\\cut")
+    dist = pack_signed(wine_env, signer, "C:\\signed\\cut")
     setup = dist.unix / "Setup.exe"
     data = setup.read_bytes()
     setup.write_bytes(data[:-8])  # the table now reaches 8 bytes past the end

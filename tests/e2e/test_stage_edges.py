@@ -2,15 +2,14 @@
 question answered in every way, keys and messages that reach a running stage, and volumes whose
 sizes do not fit the built-in total. A running stage is held inside a read of the file it works
 from (harness.read_hold), and what appeared on screen is read from the driver's event log."""
-import contextlib
 import random
 
 import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
-from harness.read_hold import ReadHold, read_of
+from harness.read_hold import read_of
 from catalogue_trailer import graft_trailer, strip_checksums
-from stages_support import in_assembly, in_extraction, stage_dialog
+from stages_support import in_assembly, made_dest, stage_dialog, stage_hold, started_and_held
 from steps import (ARCHIVE, CANCEL_CAPTION, BOX_CAPTIONS, assert_installed, dest_files, disk_question, expect_abort,
                    finish_installation, install, pack, product_bytes, start_to_stages)
 
@@ -28,12 +27,6 @@ def pack_onto(env, folder, disks, sizes=None, variant="Setup.exe", contents=None
                 contents=contents)
     assert len(dist.volumes) == disks, dist.volumes
     return dist
-
-
-def made_dest(env, dest):
-    folder = env.to_unix(dest)
-    folder.mkdir(parents=True, exist_ok=True)
-    return folder
 
 
 def answer_box(driver, hwnd, button):
@@ -65,12 +58,11 @@ def test_six_disk_build_copies_four_volumes_and_asks_for_no_more(wine_env, drive
     graft_trailer(dist.unix / "Setup.exe", variant, variant)  # six disks built in, four packed
     dest = "C:\\EDGES\\SIX"
     mark = driver.watch()
-    with ReadHold(made_dest(wine_env, dest)) as reads:
-        # Held at the extraction's first read of the archive: complete, and not yet deleted.
-        hold = reads.hold_at(read_of(ARCHIVE), "the extraction's first read of the archive")
-        proc = start_to_stages(wine_env, driver, dist, dest)
-        with hold.wait(alive=proc):
-            archive = (wine_env.to_unix(dest) / ARCHIVE).read_bytes()  # the test's own reads pass
+    folder = made_dest(wine_env, dest)
+    # Held at the extraction's first read of the archive: complete, and not yet deleted.
+    with started_and_held(wine_env, driver, dist, dest, read_of(ARCHIVE), "the extraction's first read of the archive",
+                          folder) as (proc, _):
+        archive = (folder / ARCHIVE).read_bytes()  # the test's own reads pass
     assert archive == b"".join(dist.volume(n).read_bytes() for n in range(1, 5))
     finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest)
@@ -96,17 +88,6 @@ def test_cancel_on_the_disk_question_after_the_volume_appeared_copies_it(wine_en
 @pytest.fixture(scope="module")
 def medium_dist(wine_env):
     return pack_onto(wine_env, "C:\\edges\\medium", 2)
-
-
-@contextlib.contextmanager
-def started_and_held(env, driver, dist, dest, where, what, *folders):
-    """Starts the setup into DEST through the pages and holds it at the read WHERE picks (in DIST's
-    folder and FOLDERS); yields the process and the stage dialog's handle, and lets it go on exit."""
-    with ReadHold(dist.unix, *folders) as reads:
-        hold = reads.hold_at(where, what)
-        proc = start_to_stages(env, driver, dist, dest)
-        with hold.wait(alive=proc):
-            yield proc, stage_dialog(driver)["hwnd"]
 
 
 def test_escape_during_a_stage_does_nothing_while_the_close_box_asks(wine_env, driver, medium_dist):
@@ -148,9 +129,8 @@ def test_a_second_cancel_while_the_question_is_up_asks_again(wine_env, driver, m
 def test_wm_quit_during_a_stage_is_consumed(wine_env, driver, medium_dist, stage):
     dest = f"C:\\EDGES\\QUIT-{stage.upper()}"
     folder = made_dest(wine_env, dest)
-    # The assembly at its second block, or the decode once its first block is written.
-    where = in_assembly(medium_dist) if stage == "assembly" else in_extraction(folder)
-    with started_and_held(wine_env, driver, medium_dist, dest, where, stage, folder) as (proc, dialog):
+    with started_and_held(wine_env, driver, medium_dist, dest, stage_hold(medium_dist, folder, stage), stage,
+                          folder) as (proc, dialog):
         driver.post(dialog, WM_QUIT)
     # Left in the queue, it would end the next page's modal loop at once.
     finish_installation(driver, proc)

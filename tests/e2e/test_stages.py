@@ -7,10 +7,10 @@ import pytest
 from harness import IDCANCEL, IDNO, IDOK, IDYES
 from harness.read_hold import ReadHold
 from catalogue_trailer import corrupt_decoded_checksum, rename_entry, strip_checksums
-from stages_support import bar_colours, in_assembly, in_assembly_once, in_extraction, stage_dialog
+from stages_support import (bar_colours, in_assembly_once, in_extraction, made_dest, stage_dialog, stage_hold,
+                            started_and_held)
 from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, dest_files,
-                   disk_question, expect_abort, finish_after_stages, finish_installation, help_dir, pack,
-                   start_to_stages)
+                   disk_question, expect_abort, finish_installation, help_dir, pack, start_to_stages)
 
 # About 4.6 MB decoded from an archive a little under the assembly bar's 2,795,000 bytes, in
 # four volumes: the stages take long enough to be caught mid-way, and the copy bar keeps a
@@ -52,8 +52,7 @@ def test_help_files_go_to_the_destination_without_a_help_folder(wine_env, driver
     dist = pack(wine_env, "C:\\stages\\no-help")
     dest = "C:\\STAGES\\NOHELP"
     proc = start_to_stages(wine_env, driver, dist, dest)
-    finish_after_stages(driver)
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     assert_installed(wine_env, dist, dest, help_in_dest=True)
 
 
@@ -66,8 +65,7 @@ def test_libraries_and_documents_the_user_has_are_kept(wine_env, driver, help_fo
     for name, data in mine.items():
         (folder / name).write_bytes(data)
     proc = start_to_stages(wine_env, driver, dist, dest)
-    finish_after_stages(driver)
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
     files = dest_files(wine_env, dest)
     assert files["FONTS.LIB"] == mine["FONTS.LIB"]
     assert files["Notes.dtp"] == mine["Notes.dtp"]
@@ -128,29 +126,13 @@ CANCEL_CASES = [
 ]
 
 
-def empty_dest(env, dest: str):
-    """The destination folder, made beforehand (the page takes an existing folder) so that the
-    reads of its files can be held from the start."""
-    folder = env.to_unix(dest)
-    folder.mkdir(parents=True, exist_ok=True)
-    return folder
-
-
-def stage_hold(dist, folder, stage):
-    """Where a stage is held with most of its work before it: the assembly at its second block
-    read, the decode at its first read of the archive after a block was written."""
-    return in_assembly(dist) if stage == "assembly" else in_extraction(folder)
-
-
 @pytest.mark.parametrize("stage, answer, outcome", CANCEL_CASES)
 def test_cancel_during_a_stage(wine_env, driver, help_folder, large_dist, stage, answer, outcome):
     dest = f"C:\\STAGES\\CANCEL-{stage.upper()}-{answer}"
-    folder = empty_dest(wine_env, dest)
-    with ReadHold(large_dist.unix, folder) as reads:
-        hold = reads.hold_at(stage_hold(large_dist, folder, stage), f"the {stage} under way")
-        proc = start_to_stages(wine_env, driver, large_dist, dest)
-        with hold.wait(alive=proc):
-            driver.click(stage_dialog(driver)["hwnd"], IDCANCEL)  # queued while the program stands in its read
+    folder = made_dest(wine_env, dest)
+    with started_and_held(wine_env, driver, large_dist, dest, stage_hold(large_dist, folder, stage),
+                          f"the {stage} under way", folder) as (proc, stage_window):
+        driver.click(stage_window, IDCANCEL)  # queued while the program stands in its read
     box = driver.answer_message_box(caption=CANCEL_CAPTION, button=answer, timeout=30)
     assert box.owner == 0
     if outcome == "aborted":
@@ -181,7 +163,7 @@ def test_screenshots_of_both_stages_show_the_bar(wine_env, driver, help_folder, 
     dest = "C:\\STAGES\\SCREENSHOTS"
     archive = sum(large_dist.volume(n).stat().st_size for n in range(1, len(large_dist.volumes) + 1))
     decoded = len(large_dist.main_exe) + sum(len(d) for d in large_dist.entries().values())
-    folder = empty_dest(wine_env, dest)
+    folder = made_dest(wine_env, dest)
     with ReadHold(large_dist.unix, folder) as reads:
         # Held at the first read after two fifths of each stage's file were written: the bar was
         # last drawn (and shown, the queue looked at) after a block that moved its figure past 0,
@@ -196,8 +178,7 @@ def test_screenshots_of_both_stages_show_the_bar(wine_env, driver, help_folder, 
             extraction, _, _, counts = bar_on_screen(driver, "extraction")
         assert counts["red"] and counts["white"] and counts["text"], counts
     assert extraction["hwnd"] != assembly["hwnd"]
-    finish_after_stages(driver)
-    assert driver.wait_exit(proc) == 0
+    finish_installation(driver, proc)
 
 
 def test_a_damaged_volume_is_refused_like_a_wrong_disk(wine_env, driver, help_folder):

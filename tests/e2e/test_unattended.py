@@ -9,12 +9,12 @@ import zlib
 
 import pytest
 
-from harness import IDCANCEL, IDNO, IDOK, IDYES, find_win_program
+from harness import IDCANCEL, IDOK, IDYES, find_win_program
 from harness.read_hold import ReadHold
 from stages_support import in_assembly, in_extraction, stage_dialog
 from steps import (CANCEL_CAPTION, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, MAIN_CAPTION, MAIN_EXE,
-                   NAME_EDIT, SETUP_BOX, SHELL_FOLDERS_KEY, accept_licence, dest_files, end_test_program, expect_abort,
-                   help_dir, pack, start_test_program)
+                   NAME_EDIT, accept_licence, answer_completion, dest_files, end_test_program, expect_abort, help_dir,
+                   pack, programs_path, start_test_program)
 
 SETUP_CAPTION = "Glyphwork Setup"
 # Large enough that the copy is caught well before its end.
@@ -87,7 +87,7 @@ def test_verysilent_installs_with_no_window_and_logs_every_step(wine_env, driver
     assert created_windows(driver, mark) == [], "no window at all, not even for a moment"
 
     product_files_exact(wine_env, small_dist, written)
-    programs = driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
+    programs = programs_path(driver)
     shortcut = programs + "\\Glyphwork.LNK"
     assert driver.read_shortcut(shortcut)["target"].upper() == written + "\\" + MAIN_EXE.upper()
     assert driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString") == written + "\\UnInstal.Exe"
@@ -134,7 +134,7 @@ def test_silent_shows_the_backdrop_and_the_two_stages_and_asks_nothing(wine_env,
     # The backdrop and one dialog per stage; no page, no question, no completion box, no product.
     assert sorted(c for c, _ in created) == ["#32770", "#32770", "TBSetUp"], created
     product_files_exact(wine_env, small_dist, written)
-    programs = driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
+    programs = programs_path(driver)
     assert driver.read_shortcut(programs + "\\Silent Glyphs.LNK")["target"].upper() == written + "\\" + MAIN_EXE.upper()
     assert MAIN_EXE.lower() not in {p["exe"].lower() for p in driver.processes()}, "the product is never started"
 
@@ -142,7 +142,7 @@ def test_silent_shows_the_backdrop_and_the_two_stages_and_asks_nothing(wine_env,
 def test_noicons_makes_no_shortcut(wine_env, driver, small_dist):
     written = "C:\\UNATTENDED\\NOICONS"
     fresh_parent(wine_env, written)
-    programs = driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
+    programs = programs_path(driver)
     link = wine_env.to_unix(programs) / "No Icons Here.LNK"
     log = "C:\\unattended\\noicons.log"
     proc, _ = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", "/NOICONS", "/GROUP=No Icons Here",
@@ -354,11 +354,9 @@ def test_switches_with_the_pages_propose_their_values_and_end_with_exit_code_0(w
     group = driver.wait_window(caption=GROUP_CAPTION, class_="#32770", timeout=120)
     assert driver.text(group["hwnd"], id=NAME_EDIT) == "From The Switch"
     driver.click(group["hwnd"], IDOK)
-    box = driver.answer_message_box(caption=SETUP_BOX, button=IDNO, timeout=30)  # No: nothing started
-    assert box.text.startswith("Glyphwork has been successfully installed.")
-    assert driver.wait_exit(proc) == 0
+    answer_completion(driver, proc)  # No: nothing started
     product_files_exact(wine_env, small_dist, written)
-    programs = driver.reg_get("HKCU", SHELL_FOLDERS_KEY, "Programs")
+    programs = programs_path(driver)
     assert wine_env.to_unix(programs + "\\From The Switch.LNK").exists()
     lines = read_log(wine_env, log)
     assert "Mode: interactive: the pages ask as without switches" in lines

@@ -36,7 +36,7 @@ def install(env, driver):
 
 
 # Refusals and incomplete removals are among what these tests provoke.
-uninstall = functools.partial(steps.uninstall, may_refuse=True, may_be_incomplete=True)
+uninstall = functools.partial(steps.uninstall, may_fall_short=True)
 
 
 def installed_state(env, driver):
