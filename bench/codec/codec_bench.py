@@ -8,7 +8,10 @@ Prints the figures; asserts nothing.
 Times are whole processes (user + system CPU time of the finished child, as the kernel counts
 it), each compared with mkdist's in pairs run in turn (mkdist, other, mkdist, other, ...); a
 ratio is the median of the pairs' ratios, so a drift of the machine's speed cancels out. Below 1
-mkdist takes less time. Uses mkdist from the native build (GLYPHWORK_MKDIST to choose another)."""
+mkdist takes less time. Every program runs as its own process, with no shell in front of it: a
+tool that writes to its standard output gets the output file from this script, and the output of
+the run before is removed before each run, so no program pays for removing another's file. Uses
+mkdist from the native build (GLYPHWORK_MKDIST to choose another)."""
 import argparse
 import glob
 import os
@@ -29,14 +32,14 @@ EXECUTABLES = ["/usr/bin/bash", "/usr/bin/tar", "/usr/bin/dpkg", "/usr/bin/ls", 
 TEXTS = ["/usr/share/common-licenses/*", f"/usr/lib/{platform.machine()}-linux-gnu/perl-base/**/*.pm",
          "/usr/share/perl5/Debconf/**/*.pm"]
 
-# Each tool at its usual levels: (label, compress command, decompress command, suffix). The
-# commands read IN and write OUT; {in} and {out} are filled in.
+# Each tool at its usual levels: (label, compress command, decompress command, suffix). Each
+# command reads the file named last and writes its standard output.
 TOOLS = [
-    ("gzip -6", ["sh", "-c", 'exec gzip -6 -c "$0" >"$1"'], ["sh", "-c", 'exec gzip -d -c "$0" >"$1"'], ".gz"),
-    ("gzip -9", ["sh", "-c", 'exec gzip -9 -c "$0" >"$1"'], ["sh", "-c", 'exec gzip -d -c "$0" >"$1"'], ".gz"),
-    ("xz -6", ["sh", "-c", 'exec xz -6 -T1 -c "$0" >"$1"'], ["sh", "-c", 'exec xz -d -T1 -c "$0" >"$1"'], ".xz"),
-    ("zstd -3", ["sh", "-c", 'exec zstd -q -3 -c "$0" >"$1"'], ["sh", "-c", 'exec zstd -q -d -c "$0" >"$1"'], ".zst"),
-    ("zstd -19", ["sh", "-c", 'exec zstd -q -19 -c "$0" >"$1"'], ["sh", "-c", 'exec zstd -q -d -c "$0" >"$1"'], ".zst"),
+    ("gzip -6", ["gzip", "-6", "-c"], ["gzip", "-d", "-c"], ".gz"),
+    ("gzip -9", ["gzip", "-9", "-c"], ["gzip", "-d", "-c"], ".gz"),
+    ("xz -6", ["xz", "-6", "-T1", "-c"], ["xz", "-d", "-T1", "-c"], ".xz"),
+    ("zstd -3", ["zstd", "-q", "-3", "-c"], ["zstd", "-q", "-d", "-c"], ".zst"),
+    ("zstd -19", ["zstd", "-q", "-19", "-c"], ["zstd", "-q", "-d", "-c"], ".zst"),
 ]
 
 
@@ -55,22 +58,31 @@ def gather(patterns, into: Path) -> int:
     return len(paths)
 
 
-def cpu_seconds(argv) -> float:
-    """Runs ARGV to its end with its output discarded; returns its user + system CPU seconds."""
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        raise RuntimeError(f"{argv} failed with {proc.returncode}")
-    return usage.ru_utime + usage.ru_stime
+class Run:
+    """A command and the file it produces: OUT is removed before each run; with STDOUT set, the
+    command's standard output goes there, else OUT is written by the command itself."""
+
+    def __init__(self, argv, out: Path, stdout: bool):
+        self.argv, self.out, self.stdout = [str(a) for a in argv], out, stdout
+
+    def cpu_seconds(self) -> float:
+        """Runs the command to its end; returns its user + system CPU seconds."""
+        self.out.unlink(missing_ok=True)
+        with open(self.out if self.stdout else os.devnull, "wb") as sink:
+            proc = subprocess.Popen(self.argv, stdout=sink, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(proc.pid, 0)
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            raise RuntimeError(f"{self.argv} failed with {code}")
+        return usage.ru_utime + usage.ru_stime
 
 
 def paired(a, b, runs: int):
     """Median CPU seconds of A and of B, and the median of the ratios A/B of pairs run in turn."""
-    cpu_seconds(a), cpu_seconds(b)  # warm-up: files in the page cache, programs loaded
+    a.cpu_seconds(), b.cpu_seconds()  # warm-up: files in the page cache, programs loaded
     times_a, times_b, ratios = [], [], []
     for _ in range(runs):
-        ta, tb = cpu_seconds(a), cpu_seconds(b)
+        ta, tb = a.cpu_seconds(), b.cpu_seconds()
         times_a.append(ta)
         times_b.append(tb)
         ratios.append(ta / tb if tb > 0 else float("inf"))
@@ -81,12 +93,10 @@ def bench_set(name: str, data: Path, work: Path, runs: int):
     size = data.stat().st_size
     packed = work / (data.name + ".lzh")
     unpacked = work / (data.name + ".out")
-    # Through the same shell start as the other tools' commands, so that start costs the same.
-    pack = ["sh", "-c", 'exec "$0" compress "$1" "$2"', mkdist(), str(data), str(packed)]
-    unpack = ["sh", "-c", 'exec "$0" decompress --size "$1" "$2" "$3"', mkdist(), str(size), str(packed),
-              str(unpacked)]
-    subprocess.run(pack, check=True, capture_output=True)
-    subprocess.run(unpack, check=True, capture_output=True)
+    pack = Run([mkdist(), "compress", data, packed], packed, stdout=False)
+    unpack = Run([mkdist(), "decompress", "--size", size, packed, unpacked], unpacked, stdout=False)
+    pack.cpu_seconds()
+    unpack.cpu_seconds()
     if unpacked.read_bytes() != data.read_bytes():
         raise RuntimeError(f"mkdist did not give back {data}")
     lzh_size = packed.stat().st_size
@@ -97,10 +107,10 @@ def bench_set(name: str, data: Path, work: Path, runs: int):
     for label, compress, decompress, suffix in TOOLS:
         out = work / (data.name + suffix)
         back = work / (data.name + suffix + ".out")
-        comp = compress + [str(data), str(out)]
-        decomp = decompress + [str(out), str(back)]
-        subprocess.run(comp, check=True)
-        subprocess.run(decomp, check=True)
+        comp = Run(compress + [data], out, stdout=True)
+        decomp = Run(decompress + [out], back, stdout=True)
+        comp.cpu_seconds()
+        decomp.cpu_seconds()
         if back.read_bytes() != data.read_bytes():
             raise RuntimeError(f"{label} did not give back {data}")
         ours_d, theirs_d, ratio_d = paired(unpack, decomp, runs)

@@ -142,9 +142,11 @@ inline unsigned LzhDecodePosition(TLzhReadProc Source) {
 // Measured and not faster on real files: a climb unrolled to a fixed depth over a trap node, a
 // climb that rejoins the path after an exchange (by merging the two climbs, or through a guess at
 // each position's depth checked against the path), a climb in groups of 2 to 12 steps padded with
-// the root, a walk of fixed steps without a test, and an 8-bit table filled entry by entry and
-// cleared run by run. Counting is most of the decoder's time: with the tree frozen, the same
-// tokens decode about five times faster.
+// the root, a walk of fixed steps without a test, an 8-bit table filled entry by entry and
+// cleared run by run, a scan for the exchange partner one count at a time, and counting each node
+// as the walk down passes it, with the exchanges put right afterwards (2 to 6% slower on
+// programs, 2% faster on texts). Counting is most of the decoder's time: with the tree frozen,
+// the same tokens decode about five times faster.
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
 
@@ -175,13 +177,13 @@ struct TLzhTopTable {
 // Fills the table from the decoder's tree.
 void LzhBuildTopTable(TLzhTopTable& Top);
 
-// Exchanges the subtrees at P and L (equal counts before P's increment), as LzhTreeCount does.
+// Exchanges the subtrees at P and L, which have equal counts, and gives L the count K, one more:
+// LzhTreeCount's exchange, with P's count left as it stands since it already equals L's.
 inline void LzhTopExchange(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
     uint16_t* const freq = LzhFreq;
     uint16_t* const parent = LzhParent;
     uint16_t* const child = LzhChild;
     if (Top.InTable[P] | Top.InTable[L]) Top.Stale = true;
-    freq[P] = freq[L];
     freq[L] = static_cast<uint16_t>(K);
     // Parent entries of what hangs there, without a branch on leaf or node: a leaf's one entry is
     // simply written twice.
@@ -211,16 +213,19 @@ inline unsigned LzhExchangePartner(const uint16_t* Freq, unsigned P, unsigned K)
 }
 
 // Counts from P up to the root as LzhTreeCount does, reading parent entries, with the table kept
-// in step.
+// in step. The counts are in order, so a node's count would pass the one above it exactly when the
+// two are equal: then the node is exchanged instead of counted first.
 inline void LzhTopClimbFrom(TLzhTopTable& Top, unsigned P) {
     uint16_t* const freq = LzhFreq;
     uint16_t* const parent = LzhParent;
     do {
-        const unsigned k = ++freq[P];
-        if (freq[P + 1] < k) {
-            const unsigned l = LzhExchangePartner(freq, P, k);
-            LzhTopExchange(Top, P, l, k);
+        const unsigned f = freq[P];
+        if (freq[P + 1] == f) {
+            const unsigned l = LzhExchangePartner(freq, P, f + 1);
+            LzhTopExchange(Top, P, l, f + 1);
             P = l;
+        } else {
+            freq[P] = static_cast<uint16_t>(f + 1);
         }
         P = parent[P];
     } while (P != 0);
@@ -236,8 +241,9 @@ inline void LzhTopCountAlongPath(TLzhTopTable& Top, const uint16_t* Path, unsign
     unsigned i = 0;
     unsigned p = Path[0];
     for (;;) {
-        const unsigned k = ++freq[p];
-        if (freq[p + 1] < k) {
+        const unsigned f = freq[p];
+        if (freq[p + 1] == f) {
+            const unsigned k = f + 1;
             const unsigned l = LzhExchangePartner(freq, p, k);
             LzhTopExchange(Top, p, l, k);
             p = parent[l];
@@ -245,6 +251,7 @@ inline void LzhTopCountAlongPath(TLzhTopTable& Top, const uint16_t* Path, unsign
             if (p != Path[i]) break;
             continue;
         }
+        freq[p] = static_cast<uint16_t>(f + 1);
         if (++i == Length) return;
         p = Path[i];
     }
