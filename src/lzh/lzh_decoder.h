@@ -143,10 +143,11 @@ inline unsigned LzhDecodePosition(TLzhReadProc Source) {
 // climb that rejoins the path after an exchange (by merging the two climbs, or through a guess at
 // each position's depth checked against the path), a climb in groups of 2 to 12 steps padded with
 // the root, a walk of fixed steps without a test, an 8-bit table filled entry by entry and
-// cleared run by run, a scan for the exchange partner one count at a time, and counting each node
-// as the walk down passes it, with the exchanges put right afterwards (2 to 6% slower on
-// programs, 2% faster on texts). Counting is most of the decoder's time: with the tree frozen,
-// the same tokens decode about five times faster.
+// cleared run by run, a scan for the exchange partner one count at a time, a climb that stops on
+// the root's position instead of after a count of steps, and counting each node as the walk down
+// passes it, with the exchanges put right afterwards (2 to 6% slower on programs, 2% faster on
+// texts). Counting is most of the decoder's time: with the tree frozen, the same tokens decode
+// about five times faster.
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
 
