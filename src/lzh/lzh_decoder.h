@@ -213,22 +213,28 @@ inline unsigned LzhExchangePartner(const uint16_t* Freq, unsigned P, unsigned K)
     return l - 1;
 }
 
-// Counts from P up to the root as LzhTreeCount does, reading parent entries, with the table kept
-// in step. The counts are in order, so a node's count would pass the one above it exactly when the
-// two are equal: then the node is exchanged instead of counted first.
-inline void LzhTopClimbFrom(TLzhTopTable& Top, unsigned P) {
+// Counts the node at P as one step of LzhTreeCount, with the table kept in step. The counts are in
+// order, so the node's count would pass the one above it exactly when the two are equal: then the
+// node is exchanged with the highest of that count instead, that place gains, and P becomes it.
+// True when the node was exchanged.
+inline bool LzhTopCountNode(TLzhTopTable& Top, unsigned& P) {
     uint16_t* const freq = LzhFreq;
-    uint16_t* const parent = LzhParent;
+    const unsigned f = freq[P];
+    if (freq[P + 1] != f) {
+        freq[P] = static_cast<uint16_t>(f + 1);
+        return false;
+    }
+    const unsigned l = LzhExchangePartner(freq, P, f + 1);
+    LzhTopExchange(Top, P, l, f + 1);
+    P = l;
+    return true;
+}
+
+// Counts from P up to the root as LzhTreeCount does, reading parent entries.
+inline void LzhTopClimbFrom(TLzhTopTable& Top, unsigned P) {
     do {
-        const unsigned f = freq[P];
-        if (freq[P + 1] == f) {
-            const unsigned l = LzhExchangePartner(freq, P, f + 1);
-            LzhTopExchange(Top, P, l, f + 1);
-            P = l;
-        } else {
-            freq[P] = static_cast<uint16_t>(f + 1);
-        }
-        P = parent[P];
+        LzhTopCountNode(Top, P);
+        P = LzhParent[P];
     } while (P != 0);
 }
 
@@ -237,22 +243,15 @@ inline void LzhTopClimbFrom(TLzhTopTable& Top, unsigned P) {
 // parent entry; after an exchange it goes on along the path if the moved node hangs under the
 // same parent, and reads parent entries otherwise.
 inline void LzhTopCountAlongPath(TLzhTopTable& Top, const uint16_t* Path, unsigned Length) {
-    uint16_t* const freq = LzhFreq;
-    uint16_t* const parent = LzhParent;
     unsigned i = 0;
     unsigned p = Path[0];
     for (;;) {
-        const unsigned f = freq[p];
-        if (freq[p + 1] == f) {
-            const unsigned k = f + 1;
-            const unsigned l = LzhExchangePartner(freq, p, k);
-            LzhTopExchange(Top, p, l, k);
-            p = parent[l];
+        if (LzhTopCountNode(Top, p)) {
+            p = LzhParent[p];
             if (++i == Length) return;  // the root has no equal above it; never here
             if (p != Path[i]) break;
             continue;
         }
-        freq[p] = static_cast<uint16_t>(f + 1);
         if (++i == Length) return;
         p = Path[i];
     }
