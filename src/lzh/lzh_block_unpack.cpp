@@ -157,11 +157,12 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
         const TLzhTopEntry& entry = d.Top.Entry[bits >> (64 - LzhTopBits)];
         bits <<= entry.Taken;
         count -= entry.Taken;
-        // The whole path, leaf first: the walk below the table's level is written downwards from
-        // its top, in front of the entry's positions above.
-        uint16_t path[MaxCodeBits + 1 + LzhTopBits];  // MaxCodeBits: see its bound above
+        // The whole path, leaf first: the walk below the table's place is written downwards from
+        // it, in front of the entry's positions above it and one more root.
+        uint16_t path[MaxCodeBits + 1 + LzhTopAboveSlots + 1];  // MaxCodeBits: see its bound above
         unsigned top = MaxCodeBits;
         std::memcpy(path + top + 1, entry.Above, sizeof entry.Above);
+        path[top + 1 + LzhTopAboveSlots] = LzhRootPos;
         unsigned p = entry.Pos;
         path[top] = static_cast<uint16_t>(p);
         unsigned c = child[p];
@@ -173,10 +174,12 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
             c = child[p];
         }
         const unsigned s = c - LzhNodeCount;
-        if (LzhTreeFull(LzhFreq)) {
+        const unsigned rootCount = LzhFreq[LzhRootPos];
+        if (rootCount == LzhFreqLimit) {
             LzhTopCountSymbol(d.Top, s);  // rebuilds first: the path is gone
         } else {
-            LzhTopCountAlongPath(d.Top, path + top, MaxCodeBits + 1 - top + entry.Taken);
+            LzhTopCountAlongPath(d.Top, path + top, MaxCodeBits - top);
+            LzhFreq[LzhRootPos] = static_cast<uint16_t>(rootCount + 1);
         }
         if (s < 256) {
             *out++ = static_cast<uint8_t>(s);

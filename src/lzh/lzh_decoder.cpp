@@ -98,44 +98,88 @@ void LzhRebuildModel() { LzhTreeRebuild(LzhFreq, LzhParent, LzhChild); }
 
 // --- The block decoder's model ----------------------------------------------------------------
 
-// Walks the top levels breadth first: each level's nodes in code order, so a leaf's codes (and a
-// deepest level's node's) are one run of table entries.
-void LzhBuildTopTable(TLzhTopTable& Top) {
-    std::memset(Top.InTable, 0, sizeof Top.InTable);
-    uint16_t levelPos[LzhTopBits + 1][LzhTopEntries];
-    uint8_t levelCode[LzhTopBits + 1][LzhTopEntries];
-    uint8_t levelUp[LzhTopBits + 1][LzhTopEntries];  // index of the parent in the level above
-    unsigned count = 1;
-    levelPos[0][0] = LzhRootPos;
-    levelCode[0][0] = 0;
-    for (unsigned depth = 0; count > 0; ++depth) {
-        const unsigned spread = LzhTopBits - depth;
-        unsigned next = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned p = levelPos[depth][i];
-            const unsigned child = depth < LzhTopBits ? LzhChild[p] : LzhNodeCount;
-            if (child >= LzhNodeCount) {
-                TLzhTopEntry entry{};
-                entry.Pos = static_cast<uint16_t>(p);
-                entry.Taken = static_cast<uint16_t>(depth);
-                for (unsigned k = 0, at = i; k < depth; ++k) {
-                    at = levelUp[depth - k][at];
-                    entry.Above[k] = levelPos[depth - k - 1][at];
-                }
-                TLzhTopEntry* run = Top.Entry + (unsigned(levelCode[depth][i]) << spread);
-                for (unsigned k = 0; k < (1u << spread); ++k) run[k] = entry;
-                continue;
-            }
-            Top.InTable[p] = 1;
-            for (unsigned bit = 0; bit < 2; ++bit, ++next) {
-                levelPos[depth + 1][next] = static_cast<uint16_t>(child + bit);
-                levelCode[depth + 1][next] = static_cast<uint8_t>((levelCode[depth][i] << 1) | bit);
-                levelUp[depth + 1][next] = static_cast<uint8_t>(i);
-            }
-        }
-        count = next;
+namespace {
+
+static_assert(LzhTopAboveSlots == 8, "the positions above an entry are carried in two 64-bit words");
+constexpr uint64_t RootFill = 0x0001000100010001ull * LzhRootPos;
+
+// Fills the run of entries that end at X, at depth D with code C.
+inline void FillTopRun(TLzhTopTable& Top, unsigned X, unsigned D, unsigned C, uint64_t AboveLow, uint64_t AboveHigh) {
+    TLzhTopEntry* run = Top.Entry + (C << (LzhTopBits - D));
+    const unsigned n = 1u << (LzhTopBits - D);
+    for (unsigned k = 0; k < n; ++k) {
+        run[k].Pos = static_cast<uint16_t>(X);
+        run[k].Taken = static_cast<uint16_t>(D);
+        std::memcpy(run[k].Above, &AboveLow, 8);
+        std::memcpy(run[k].Above + 4, &AboveHigh, 8);
     }
+}
+
+// Marks the node X (at depth D < LzhTopBits, code C) and what hangs under it within the table's
+// levels, and fills their entries. AboveLow and AboveHigh hold the positions above X but the
+// root, nearest first, four to a word, filled up with the root.
+void FillTopFrom(TLzhTopTable& Top, unsigned X, unsigned D, unsigned C, uint64_t AboveLow, uint64_t AboveHigh) {
+    Top.Depth[X] = static_cast<uint8_t>(D);
+    Top.Code[X] = static_cast<uint16_t>(C);
+    const unsigned c = LzhChild[X];
+    if (c >= LzhNodeCount) {
+        FillTopRun(Top, X, D, C, AboveLow, AboveHigh);
+        return;
+    }
+    const uint64_t low = X == LzhRootPos ? RootFill : (AboveLow << 16) | X;
+    const uint64_t high = X == LzhRootPos ? RootFill : (AboveHigh << 16) | (AboveLow >> 48);
+    if (D + 1 == LzhTopBits) {
+        FillTopRun(Top, c, D + 1, C << 1, low, high);
+        FillTopRun(Top, c + 1, D + 1, (C << 1) | 1, low, high);
+        return;
+    }
+    FillTopFrom(Top, c, D + 1, C << 1, low, high);
+    FillTopFrom(Top, c + 1, D + 1, (C << 1) | 1, low, high);
+}
+
+// Fills the entries under X again if X lies within the table's levels. Its mark may be out of
+// date (a node that sank below the table keeps it): the entry under its code tells.
+void RefillTop(TLzhTopTable& Top, unsigned X) {
+    const unsigned d = Top.Depth[X];
+    if (d == LzhTopOutside) return;
+    const unsigned code = Top.Code[X];
+    const TLzhTopEntry& e = Top.Entry[code << (LzhTopBits - d)];
+    if (e.Taken < d) return;
+    if (e.Taken == d ? e.Pos != X : e.Above[e.Taken - 1 - d] != X) return;
+    // The positions above X: the entry's list from X's parent on, filled up with the root.
+    uint64_t low, high;
+    std::memcpy(&low, e.Above, 8);
+    std::memcpy(&high, e.Above + 4, 8);
+    const unsigned drop = 16 * (e.Taken - d);  // below 128: X is not the root
+    if (drop >= 64) {
+        low = high >> (drop - 64);
+        high = 0;
+    } else if (drop > 0) {
+        low = (low >> drop) | (high << (64 - drop));
+        high >>= drop;
+    }
+    const unsigned kept = 16 * (d - 1);  // bits of the positions above X but the root
+    const uint64_t keepLow = kept >= 64 ? ~0ull : (1ull << kept) - 1;
+    const uint64_t keepHigh = kept <= 64 ? 0 : (1ull << (kept - 64)) - 1;
+    low = (low & keepLow) | (RootFill & ~keepLow);
+    high = (high & keepHigh) | (RootFill & ~keepHigh);
+    FillTopFrom(Top, X, d, code, low, high);
+}
+
+}  // namespace
+
+void LzhBuildTopTable(TLzhTopTable& Top) {
+    std::memset(Top.Depth, LzhTopOutside, sizeof Top.Depth);
+    FillTopFrom(Top, LzhRootPos, 0, 0, RootFill, RootFill);
     Top.Stale = false;
+}
+
+void LzhTopExchangeInTable(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
+    LzhSwapSubtrees(P, L, K);
+    // Two leaves trade symbols only: the entries that end at them stay right.
+    if (LzhChild[P] >= LzhNodeCount && LzhChild[L] >= LzhNodeCount) return;
+    RefillTop(Top, P);
+    RefillTop(Top, L);
 }
 
 // --- Errors -----------------------------------------------------------------------------------

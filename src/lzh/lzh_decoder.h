@@ -140,38 +140,44 @@ inline unsigned LzhDecodePosition(TLzhReadProc Source) {
 // tables, with a table of the tree's top levels kept in step, and the climb led by the path the
 // walk down took where it can.
 // Measured and not faster on real files: a climb unrolled to a fixed depth over a trap node, a
-// climb that rejoins the path after an exchange (by merging the two climbs, or through a guess at
-// each position's depth checked against the path), a climb in groups of 2 to 12 steps padded with
-// the root, a walk of fixed steps without a test, an 8-bit table filled entry by entry and
-// cleared run by run, a scan for the exchange partner one count at a time, a climb that stops on
-// the root's position instead of after a count of steps, and counting each node as the walk down
-// passes it, with the exchanges put right afterwards (2 to 6% slower on programs, 2% faster on
-// texts). Counting is most of the decoder's time: with the tree frozen, the same tokens decode
-// about five times faster.
+// climb that rejoins the path after an exchange (by merging the two climbs, through a guess at
+// each position's depth checked against the path, or through the table's record of the path
+// above a node within its levels), rounds of a fixed number of steps after the climb left the
+// path, a walk of fixed steps without a test, a table of 9 bits (its refills cost more than the
+// steps it saves), a scan for the exchange partner one count at a time, a climb that stops on
+// the root's position instead of after a count of steps, counting each node as the walk down
+// passes it with the exchanges put right afterwards, and literals and matches written by the same
+// steps (the compiler turns the choices back into branches). Counting is most of the decoder's
+// time: with the tree frozen, the same tokens decode about five times faster.
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
 
 // The code tree's top levels as a table on the next LzhTopBits input bits: the position reached
 // from the root after those bits, or the leaf met on the way, with the number of bits it took.
-// It holds positions, not symbols, so counting a symbol leaves it valid; only an exchange that
-// moves a node whose child entry the table read (InTable) makes it stale. The top levels move
-// rarely; a deeper table pays more in rebuilds than it saves in steps (measured: 4 to 6 bits
-// are alike, 8 bits is far slower).
-constexpr unsigned LzhTopBits = 4;
+// It holds positions, not symbols, so counting a symbol leaves it valid; only an exchange of a
+// node within the table's levels changes what some entries should hold, and only the entries
+// under that node: those are filled again from it.
+constexpr unsigned LzhTopBits = 8;
 constexpr unsigned LzhTopEntries = 1u << LzhTopBits;
+constexpr uint8_t LzhTopOutside = 0xFF;  // depth mark of a position below the table's levels
 
 // One entry: where the bits lead, how many they took, and the positions passed on the way
-// (nearest first), so that counting the symbol can climb without reading parent entries.
+// (nearest first) but the root, so that counting the symbol can climb without reading parent
+// entries. The list is filled up with the root, so that every climb over it is as long.
+constexpr unsigned LzhTopAboveSlots = 8;
+static_assert(LzhTopBits <= LzhTopAboveSlots + 1, "an entry lists the positions above it but the root");
 struct TLzhTopEntry {
     uint16_t Pos;
     uint16_t Taken;
-    uint16_t Above[LzhTopBits];
+    uint16_t Above[LzhTopAboveSlots];
 };
 
-// The table with the nodes it read; the block decoder keeps it beside the decoder's tables.
+// The table with the depth and code of every position within its levels (depth below
+// LzhTopBits); the block decoder keeps it beside the decoder's tables.
 struct TLzhTopTable {
     TLzhTopEntry Entry[LzhTopEntries] = {};
-    uint8_t InTable[LzhNodeCount + 1] = {};
+    uint8_t Depth[LzhNodeCount + 1] = {};
+    uint16_t Code[LzhNodeCount + 1] = {};
     bool Stale = true;
 };
 
@@ -180,11 +186,10 @@ void LzhBuildTopTable(TLzhTopTable& Top);
 
 // Exchanges the subtrees at P and L, which have equal counts, and gives L the count K, one more:
 // LzhTreeCount's exchange, with P's count left as it stands since it already equals L's.
-inline void LzhTopExchange(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
+inline void LzhSwapSubtrees(unsigned P, unsigned L, unsigned K) {
     uint16_t* const freq = LzhFreq;
     uint16_t* const parent = LzhParent;
     uint16_t* const child = LzhChild;
-    if (Top.InTable[P] | Top.InTable[L]) Top.Stale = true;
     freq[L] = static_cast<uint16_t>(K);
     // Parent entries of what hangs there, without a branch on leaf or node: a leaf's one entry is
     // simply written twice.
@@ -198,16 +203,35 @@ inline void LzhTopExchange(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K
     child[P] = static_cast<uint16_t>(c);
 }
 
+// LzhSwapSubtrees where P or L lies within the table's levels, with their entries filled again.
+void LzhTopExchangeInTable(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K);
+
+inline void LzhTopExchange(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
+    if ((Top.Depth[P] & Top.Depth[L]) != LzhTopOutside) {
+        LzhTopExchangeInTable(Top, P, L, K);
+    } else {
+        LzhSwapSubtrees(P, L, K);
+    }
+}
+
 // The highest position above P whose count is still K - 1 (the counts from P + 1 up to it all
-// are). Runs of equal counts are short: four counts are compared at once where the table allows.
+// are). Runs of equal counts are short: eight counts are compared at once where the table allows,
+// and the place of the first that differs is chosen without a branch.
 inline unsigned LzhExchangePartner(const uint16_t* Freq, unsigned P, unsigned K) {
+    const uint64_t pattern = 0x0001000100010001ull * (K - 1);
     unsigned l = P + 1;
-    while (l + 4 <= LzhFreqEntries) {
-        uint64_t counts;
-        std::memcpy(&counts, Freq + l, sizeof counts);
-        const uint64_t differ = counts ^ (0x0001000100010001ull * (K - 1));
-        if (differ != 0) return l + (static_cast<unsigned>(__builtin_ctzll(differ)) >> 4) - 1;
-        l += 4;
+    while (l + 8 <= LzhFreqEntries) {
+        uint64_t low, high;
+        std::memcpy(&low, Freq + l, sizeof low);
+        std::memcpy(&high, Freq + l + 4, sizeof high);
+        const uint64_t differLow = low ^ pattern, differHigh = high ^ pattern;
+        if ((differLow | differHigh) != 0) {
+            const unsigned atLow = static_cast<unsigned>(__builtin_ctzll(differLow | (1ull << 63))) >> 4;
+            const unsigned atHigh = 4 + (static_cast<unsigned>(__builtin_ctzll(differHigh | (1ull << 63))) >> 4);
+            const unsigned lowEqual = 0u - static_cast<unsigned>(differLow == 0);  // all ones, or zero
+            return l + atLow + ((atHigh - atLow) & lowEqual) - 1;
+        }
+        l += 8;
     }
     while (Freq[l] < K) ++l;  // the sentinel stops this at the latest
     return l - 1;
@@ -230,32 +254,47 @@ inline bool LzhTopCountNode(TLzhTopTable& Top, unsigned& P) {
     return true;
 }
 
-// Counts from P up to the root as LzhTreeCount does, reading parent entries.
+// Counts from P up to the root as LzhTreeCount does, reading parent entries, but leaves the root
+// to the caller.
 inline void LzhTopClimbFrom(TLzhTopTable& Top, unsigned P) {
-    do {
+    while (P != LzhRootPos) {
         LzhTopCountNode(Top, P);
         P = LzhParent[P];
-    } while (P != 0);
+    }
 }
 
-// LzhTopCountSymbol for a symbol whose path is known: Path[0..Length) from its leaf up to the root.
-// While nothing has moved, the next node up is the next on the path, so the climb waits for no
-// parent entry; after an exchange it goes on along the path if the moved node hangs under the
-// same parent, and reads parent entries otherwise.
-inline void LzhTopCountAlongPath(TLzhTopTable& Top, const uint16_t* Path, unsigned Length) {
-    unsigned i = 0;
-    unsigned p = Path[0];
-    for (;;) {
+// Climbs the part of a path that is always as long: Fixed[0] and the LzhTopBits - 1 positions
+// above it, with Fixed[LzhTopBits] after them (see LzhTopCountAlongPath). Returns the root when
+// the climb is done, else the next node to count after an exchange left the path.
+inline unsigned LzhTopClimbFixed(TLzhTopTable& Top, const uint16_t* Fixed) {
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < LzhTopBits; ++k) {
+        unsigned p = Fixed[k];
         if (LzhTopCountNode(Top, p)) {
             p = LzhParent[p];
-            if (++i == Length) return;  // the root has no equal above it; never here
-            if (p != Path[i]) break;
-            continue;
+            if (p != Fixed[k + 1]) return p;
         }
-        if (++i == Length) return;
-        p = Path[i];
     }
-    LzhTopClimbFrom(Top, p);  // off the path: parent entries from here on
+    return LzhRootPos;
+}
+
+// LzhTopCountSymbol, but the root, for a symbol whose path is known: Path[0..Below) the nodes
+// below the table's place, leaf first; Path[Below] the place; then the positions above it but the
+// root, filled up with the root to LzhTopBits positions from the place on, and one more root.
+// While nothing has moved, the next node up is the next on the path, so the climb waits for no
+// parent entry; after an exchange it goes on along the path if the moved node hangs under the
+// same parent, and reads parent entries otherwise. The part from the place up is always as long,
+// so its end costs no guess; the root's own count, which is counted there more than once, is
+// put right by the caller.
+inline void LzhTopCountAlongPath(TLzhTopTable& Top, const uint16_t* Path, unsigned Below) {
+    for (unsigned i = 0; i < Below; ++i) {
+        unsigned p = Path[i];
+        if (LzhTopCountNode(Top, p)) {
+            p = LzhParent[p];
+            if (p != Path[i + 1]) return LzhTopClimbFrom(Top, p);
+        }
+    }
+    LzhTopClimbFrom(Top, LzhTopClimbFixed(Top, Path + Below));
 }
 
 // LzhUpdateModel with the table kept in step: for a path not known (after a rebuild, or
@@ -266,4 +305,5 @@ inline void LzhTopCountSymbol(TLzhTopTable& Top, unsigned S) {
         Top.Stale = true;
     }
     LzhTopClimbFrom(Top, LzhParent[LzhNodeCount + S]);
+    ++LzhFreq[LzhRootPos];
 }
