@@ -174,6 +174,12 @@ void LzhBuildTopTable(TLzhTopTable& Top) {
     Top.Stale = false;
 }
 
+unsigned LzhTopExchangeUp(TLzhTopTable& Top, unsigned P, unsigned K) {
+    const unsigned l = LzhExchangePartner(LzhFreq, P, K);
+    LzhTopExchange(Top, P, l, K);
+    return l;
+}
+
 void LzhTopExchangeInTable(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
     LzhSwapSubtrees(P, L, K);
     // Two leaves trade symbols only: the entries that end at them stay right.

@@ -237,6 +237,11 @@ inline unsigned LzhExchangePartner(const uint16_t* Freq, unsigned P, unsigned K)
     return l - 1;
 }
 
+// Exchanges the node at P, whose count equals the one above it, with the highest of that count,
+// which gains: K is that count plus one. Returns the position P's subtree went to. Out of line:
+// the climbs that call it keep their registers for the common step, which only counts.
+unsigned LzhTopExchangeUp(TLzhTopTable& Top, unsigned P, unsigned K);
+
 // Counts the node at P as one step of LzhTreeCount, with the table kept in step. The counts are in
 // order, so the node's count would pass the one above it exactly when the two are equal: then the
 // node is exchanged with the highest of that count instead, that place gains, and P becomes it.
@@ -248,9 +253,7 @@ inline bool LzhTopCountNode(TLzhTopTable& Top, unsigned& P) {
         freq[P] = static_cast<uint16_t>(f + 1);
         return false;
     }
-    const unsigned l = LzhExchangePartner(freq, P, f + 1);
-    LzhTopExchange(Top, P, l, f + 1);
-    P = l;
+    P = LzhTopExchangeUp(Top, P, f + 1);
     return true;
 }
 
