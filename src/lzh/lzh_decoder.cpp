@@ -174,6 +174,15 @@ void LzhBuildTopTable(TLzhTopTable& Top) {
     Top.Stale = false;
 }
 
+void LzhTopCountSymbol(TLzhTopTable& Top, unsigned S) {
+    if (LzhTreeFull(LzhFreq)) {
+        LzhRebuildModel();
+        Top.Stale = true;
+    }
+    LzhTopClimbFrom(Top, LzhParent[LzhNodeCount + S]);
+    ++LzhFreq[LzhRootPos];
+}
+
 unsigned LzhTopExchangeUp(TLzhTopTable& Top, unsigned P, unsigned K) {
     const unsigned l = LzhExchangePartner(LzhFreq, P, K);
     LzhTopExchange(Top, P, l, K);

@@ -301,12 +301,6 @@ inline void LzhTopCountAlongPath(TLzhTopTable& Top, const uint16_t* Path, unsign
 }
 
 // LzhUpdateModel with the table kept in step: for a path not known (after a rebuild, or
-// bit by bit near the end of the input).
-inline void LzhTopCountSymbol(TLzhTopTable& Top, unsigned S) {
-    if (LzhTreeFull(LzhFreq)) {
-        LzhRebuildModel();
-        Top.Stale = true;
-    }
-    LzhTopClimbFrom(Top, LzhParent[LzhNodeCount + S]);
-    ++LzhFreq[LzhRootPos];
-}
+// bit by bit near the end of the input). Out of line: it is rare, and the token loop runs faster
+// without its code.
+void LzhTopCountSymbol(TLzhTopTable& Top, unsigned S);
