@@ -207,6 +207,43 @@ TEST_F(Model, MatchesTheReferenceThroughManyRebuilds) {
     EXPECT_TRUE(SameAsReference(ref));
 }
 
+// The block decoder's table of the top levels, kept in step by refilling only under the nodes an
+// exchange moves, is after every symbol what a fresh build from the tree gives; and the counting
+// that keeps it gives the reference tree.
+TEST_F(Model, TopTableStaysAsAFreshBuildWouldMakeIt) {
+    TReferenceTree ref;
+    TLzhTopTable top;
+    LzhBuildTopTable(top);
+    const auto symbols = SkewedSymbols(120000, 5);
+    unsigned rebuilds = 0;
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        rebuilds += LzhFreq[LzhRootPos] == 0x8000;
+        LzhTopCountSymbol(top, symbols[i]);
+        ref.Count(symbols[i]);
+        if (top.Stale) LzhBuildTopTable(top);
+        TLzhTopTable fresh;
+        LzhBuildTopTable(fresh);
+        for (unsigned k = 0; k < LzhTopEntries; ++k) {
+            const TLzhTopEntry& kept = top.Entry[k];
+            const TLzhTopEntry& built = fresh.Entry[k];
+            ASSERT_TRUE(kept.Pos == built.Pos && kept.Taken == built.Taken &&
+                        std::equal(kept.Above, kept.Above + LzhTopAboveSlots, built.Above))
+                << "entry " << k << " after symbol " << i;
+        }
+        for (unsigned p = 0; p < LzhNodeCount; ++p) {
+            if (fresh.Depth[p] == LzhTopOutside) continue;  // the kept table may still mark a node that sank
+            ASSERT_TRUE(top.Depth[p] == fresh.Depth[p] && top.Code[p] == fresh.Code[p])
+                << "mark of " << p << " after symbol " << i;
+        }
+        if (i % 997 == 0) {
+            ASSERT_TRUE(SameAsReference(ref)) << "after symbol " << i;
+        }
+    }
+    EXPECT_GE(rebuilds, 3u);
+    EXPECT_TRUE(SameAsReference(ref));
+    EXPECT_EQ(TreeFault(), "");
+}
+
 TEST_F(Model, InvariantsHoldAfterEveryUpdate) {
     std::mt19937 rng(9);
     for (int i = 0; i < 40000; ++i) {
