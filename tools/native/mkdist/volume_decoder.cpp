@@ -7,7 +7,7 @@
 
 #include "catalog/crc32.h"
 #include "file_access.h"
-#include "lzh/lzh_unpack.h"
+#include "lzh/lzh_block_unpack.h"
 #include "rtl/install_running.h"
 
 namespace {
@@ -20,7 +20,6 @@ struct TVolumeSession {
     std::unique_ptr<TFileReader> Volume;
     std::vector<uint8_t> In;
     size_t InAt = 0, InEnd = 0;
-    uint64_t ReadsPastEnd = 0;
 
     std::vector<uint8_t> Out;
     size_t OutFill = 0;
@@ -35,6 +34,8 @@ struct TVolumeSession {
 TVolumeSession* Session = nullptr;
 
 constexpr uint64_t ProgressStep = 1 << 20;
+// The decoder asks for and hands over blocks of this size, as the extraction stage does.
+constexpr uint16_t DecoderBlockSize = 32768;
 
 // Refills the input block from the current volume, going on to the next at its end.
 bool Refill(TVolumeSession& s) {
@@ -81,7 +82,6 @@ void ReadVolumeBytes(void* Buffer, uint16_t Count, uint16_t& Actual) {
         s.Failure = std::current_exception();
         InstallRunning = 0;
     }
-    if (InstallRunning) s.ReadsPastEnd += Count - given;
     Actual = uint16_t(given);
 }
 
@@ -118,8 +118,9 @@ TVolumeDecodeResult DecodeVolumes(const std::vector<std::string>& Paths, int32_t
     session.NextReport = ProgressStep;
     Session = &session;
     InstallRunning = 1;
+    TLzhUnpackTally tally;
     try {
-        LzhUnpack(Total, ReadVolumeBytes, WriteDecodedBytes);
+        tally = LzhUnpackBlocks(Total, ReadVolumeBytes, DecoderBlockSize, WriteDecodedBytes, DecoderBlockSize);
         if (!session.Failure) Flush(session);
     } catch (...) {
         Session = nullptr;
@@ -128,5 +129,6 @@ TVolumeDecodeResult DecodeVolumes(const std::vector<std::string>& Paths, int32_t
     Session = nullptr;
     if (session.Failure) std::rethrow_exception(session.Failure);
     if (Progress) Progress(session.Produced);
-    return {session.Produced, session.Crc, session.ReadsPastEnd};
+    // As a byte-at-a-time reader would have asked: every request the volumes left empty.
+    return {session.Produced, session.Crc, tally.EmptyRequests};
 }
