@@ -175,7 +175,7 @@ void FastTokens(TBlockDecoder& d, size_t Mark) {
         }
         const unsigned s = c - LzhNodeCount;
         const unsigned rootCount = LzhFreq[LzhRootPos];
-        if (rootCount == LzhFreqLimit) {
+        if (LzhTreeFull(LzhFreq)) {
             LzhTopCountSymbol(d.Top, s);  // rebuilds first: the path is gone
         } else {
             LzhTopCountAlongPath(d.Top, path + top, MaxCodeBits - top);

@@ -1,6 +1,7 @@
 #include "lzh/lzh_decoder.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 // --- State ------------------------------------------------------------------------------------
@@ -100,6 +101,7 @@ void LzhRebuildModel() { LzhTreeRebuild(LzhFreq, LzhParent, LzhChild); }
 
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "counts and positions are read four to a word, lowest first");
 static_assert(LzhTopAboveSlots == 8, "the positions above an entry are carried in two 64-bit words");
 constexpr uint64_t RootFill = 0x0001000100010001ull * LzhRootPos;
 
@@ -135,6 +137,48 @@ void FillTopFrom(TLzhTopTable& Top, unsigned X, unsigned D, unsigned C, uint64_t
     }
     FillTopFrom(Top, c, D + 1, C << 1, low, high);
     FillTopFrom(Top, c + 1, D + 1, (C << 1) | 1, low, high);
+}
+
+// Exchanges the subtrees at P and L, which have equal counts, and gives L the count K, one more:
+// LzhTreeCount's exchange, with P's count left as it stands since it already equals L's.
+void SwapSubtrees(unsigned P, unsigned L, unsigned K) {
+    uint16_t* const freq = LzhFreq;
+    uint16_t* const parent = LzhParent;
+    uint16_t* const child = LzhChild;
+    freq[L] = static_cast<uint16_t>(K);
+    // Parent entries of what hangs there, without a branch on leaf or node: a leaf's one entry is
+    // simply written twice.
+    const unsigned i = child[P];
+    parent[i] = static_cast<uint16_t>(L);
+    parent[i + (i < LzhNodeCount)] = static_cast<uint16_t>(L);
+    const unsigned c = child[L];
+    child[L] = static_cast<uint16_t>(i);
+    parent[c] = static_cast<uint16_t>(P);
+    parent[c + (c < LzhNodeCount)] = static_cast<uint16_t>(P);
+    child[P] = static_cast<uint16_t>(c);
+}
+
+// The highest position above P whose count is still K - 1 (the counts from P + 1 up to it all
+// are). Runs of equal counts are short: eight counts are compared at once where the table allows,
+// and the place of the first that differs is chosen without a branch.
+unsigned ExchangePartner(const uint16_t* Freq, unsigned P, unsigned K) {
+    const uint64_t pattern = 0x0001000100010001ull * (K - 1);
+    unsigned l = P + 1;
+    while (l + 8 <= LzhFreqEntries) {
+        uint64_t low, high;
+        std::memcpy(&low, Freq + l, sizeof low);
+        std::memcpy(&high, Freq + l + 4, sizeof high);
+        const uint64_t differLow = low ^ pattern, differHigh = high ^ pattern;
+        if ((differLow | differHigh) != 0) {
+            const unsigned atLow = static_cast<unsigned>(__builtin_ctzll(differLow | (1ull << 63))) >> 4;
+            const unsigned atHigh = 4 + (static_cast<unsigned>(__builtin_ctzll(differHigh | (1ull << 63))) >> 4);
+            const unsigned lowEqual = 0u - static_cast<unsigned>(differLow == 0);  // all ones, or zero
+            return l + atLow + ((atHigh - atLow) & lowEqual) - 1;
+        }
+        l += 8;
+    }
+    while (Freq[l] < K) ++l;  // the sentinel stops this at the latest
+    return l - 1;
 }
 
 // Fills the entries under X again if X lies within the table's levels. Its mark may be out of
@@ -184,17 +228,16 @@ void LzhTopCountSymbol(TLzhTopTable& Top, unsigned S) {
 }
 
 unsigned LzhTopExchangeUp(TLzhTopTable& Top, unsigned P, unsigned K) {
-    const unsigned l = LzhExchangePartner(LzhFreq, P, K);
-    LzhTopExchange(Top, P, l, K);
+    const unsigned l = ExchangePartner(LzhFreq, P, K);
+    const bool inTable = (Top.Depth[P] & Top.Depth[l]) != LzhTopOutside;
+    SwapSubtrees(P, l, K);
+    // Entries change only under a node of the table's levels; two leaves that trade symbols leave
+    // the entries that end at them right.
+    if (inTable && (LzhChild[P] < LzhNodeCount || LzhChild[l] < LzhNodeCount)) {
+        RefillTop(Top, P);
+        RefillTop(Top, l);
+    }
     return l;
-}
-
-void LzhTopExchangeInTable(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
-    LzhSwapSubtrees(P, L, K);
-    // Two leaves trade symbols only: the entries that end at them stay right.
-    if (LzhChild[P] >= LzhNodeCount && LzhChild[L] >= LzhNodeCount) return;
-    RefillTop(Top, P);
-    RefillTop(Top, L);
 }
 
 // --- Errors -----------------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "lzh/lzh_format.h"
 #include "lzh/lzh_unpack.h"
@@ -150,8 +149,6 @@ inline unsigned LzhDecodePosition(TLzhReadProc Source) {
 // steps (the compiler turns the choices back into branches). Counting is most of the decoder's
 // time: with the tree frozen, the same tokens decode about five times faster.
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the count scan reads counts lowest first");
-
 // The code tree's top levels as a table on the next LzhTopBits input bits: the position reached
 // from the root after those bits, or the leaf met on the way, with the number of bits it took.
 // It holds positions, not symbols, so counting a symbol leaves it valid; only an exchange of a
@@ -183,59 +180,6 @@ struct TLzhTopTable {
 
 // Fills the table from the decoder's tree.
 void LzhBuildTopTable(TLzhTopTable& Top);
-
-// Exchanges the subtrees at P and L, which have equal counts, and gives L the count K, one more:
-// LzhTreeCount's exchange, with P's count left as it stands since it already equals L's.
-inline void LzhSwapSubtrees(unsigned P, unsigned L, unsigned K) {
-    uint16_t* const freq = LzhFreq;
-    uint16_t* const parent = LzhParent;
-    uint16_t* const child = LzhChild;
-    freq[L] = static_cast<uint16_t>(K);
-    // Parent entries of what hangs there, without a branch on leaf or node: a leaf's one entry is
-    // simply written twice.
-    const unsigned i = child[P];
-    parent[i] = static_cast<uint16_t>(L);
-    parent[i + (i < LzhNodeCount)] = static_cast<uint16_t>(L);
-    const unsigned c = child[L];
-    child[L] = static_cast<uint16_t>(i);
-    parent[c] = static_cast<uint16_t>(P);
-    parent[c + (c < LzhNodeCount)] = static_cast<uint16_t>(P);
-    child[P] = static_cast<uint16_t>(c);
-}
-
-// LzhSwapSubtrees where P or L lies within the table's levels, with their entries filled again.
-void LzhTopExchangeInTable(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K);
-
-inline void LzhTopExchange(TLzhTopTable& Top, unsigned P, unsigned L, unsigned K) {
-    if ((Top.Depth[P] & Top.Depth[L]) != LzhTopOutside) {
-        LzhTopExchangeInTable(Top, P, L, K);
-    } else {
-        LzhSwapSubtrees(P, L, K);
-    }
-}
-
-// The highest position above P whose count is still K - 1 (the counts from P + 1 up to it all
-// are). Runs of equal counts are short: eight counts are compared at once where the table allows,
-// and the place of the first that differs is chosen without a branch.
-inline unsigned LzhExchangePartner(const uint16_t* Freq, unsigned P, unsigned K) {
-    const uint64_t pattern = 0x0001000100010001ull * (K - 1);
-    unsigned l = P + 1;
-    while (l + 8 <= LzhFreqEntries) {
-        uint64_t low, high;
-        std::memcpy(&low, Freq + l, sizeof low);
-        std::memcpy(&high, Freq + l + 4, sizeof high);
-        const uint64_t differLow = low ^ pattern, differHigh = high ^ pattern;
-        if ((differLow | differHigh) != 0) {
-            const unsigned atLow = static_cast<unsigned>(__builtin_ctzll(differLow | (1ull << 63))) >> 4;
-            const unsigned atHigh = 4 + (static_cast<unsigned>(__builtin_ctzll(differHigh | (1ull << 63))) >> 4);
-            const unsigned lowEqual = 0u - static_cast<unsigned>(differLow == 0);  // all ones, or zero
-            return l + atLow + ((atHigh - atLow) & lowEqual) - 1;
-        }
-        l += 8;
-    }
-    while (Freq[l] < K) ++l;  // the sentinel stops this at the latest
-    return l - 1;
-}
 
 // Exchanges the node at P, whose count equals the one above it, with the highest of that count,
 // which gains: K is that count plus one. Returns the position P's subtree went to. Out of line:
