@@ -3,6 +3,7 @@ throw-away certificate made here), the signature verifies, mkdist verify passes,
 program finds its catalogue in front of the signature's certificate table and installs byte for
 byte. A certificate table that points past the file's end is refused before anything is written."""
 import re
+import shutil
 import struct
 import subprocess
 
@@ -55,6 +56,10 @@ def osslsigncode_verify(path, cert):
                           capture_output=True, text=True)
 
 
+def mkdist_verify(folder, *options):
+    return subprocess.run([str(mkdist()), "verify", *map(str, options), str(folder)], capture_output=True, text=True)
+
+
 def digests(output: str):
     current = re.search(r"Current message digest\s*:\s*([0-9A-F]+)", output).group(1)
     calculated = re.search(r"Calculated message digest\s*:\s*([0-9A-F]+)", output).group(1)
@@ -86,9 +91,27 @@ def test_a_signed_distribution_verifies_and_installs_byte_for_byte(wine_env, dri
     current, calculated = digests(refused.stdout)
     assert current != calculated
 
-    verify = subprocess.run([str(mkdist()), "verify", str(dist.unix)], capture_output=True, text=True)
+    # mkdist verify checks the signature too, and names the signer; the throw-away certificate
+    # is trusted only when it is given as the issuer.
+    verify = mkdist_verify(dist.unix, "--ca-file", signer[0])
     assert verify.returncode == 0, verify.stdout + verify.stderr
-    assert "ok: the setup program is signed" in verify.stdout
+    assert re.search(r"ok: the setup program's Authenticode signature matches its bytes \(digest [0-9A-F]{64}\), "
+                     r"signed by /CN=Glyphwork Test Signer; the certificate chain verifies against ", verify.stdout), \
+        verify.stdout
+    untrusted = mkdist_verify(dist.unix)
+    assert untrusted.returncode == 0, untrusted.stdout + untrusted.stderr
+    assert "signed by /CN=Glyphwork Test Signer" in untrusted.stdout
+    assert "certificate chain does not lead to a certificate this system trusts" in untrusted.stderr
+    # One byte of the catalogue changed after signing: refused, whatever the checksums say.
+    broken = tmp_path / "broken"
+    shutil.copytree(dist.unix, broken)
+    (broken / "Setup.exe").write_bytes(bytes(damaged))
+    refused = mkdist_verify(broken, "--ca-file", signer[0])
+    assert refused.returncode == 1, refused.stdout + refused.stderr
+    assert re.search(r"problem: \S*Setup\.exe: the signature no longer matches the file: it signed the digest "
+                     r"[0-9A-F]{64}, the file's is [0-9A-F]{64}; the setup program was changed after it was signed",
+                     refused.stderr), refused.stderr
+    assert "signature matches" not in refused.stdout and "verify: OK" not in refused.stdout
     listing = subprocess.run([str(mkdist()), "list", str(setup)], capture_output=True, text=True)
     assert f"signed: a certificate table of {table_size} bytes at {table_at}" in listing.stdout
 

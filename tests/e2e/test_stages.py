@@ -224,6 +224,9 @@ ERROR_CASES = {
     "decoded stream damaged": (lambda d: corrupt_decoded_checksum(d.unix / "Setup.exe"),
                                r"The decoded product files are damaged: the archive Glyphwor\._TB does not hold "
                                r"the packed data\.", None),
+    "decoded stream's digest damaged": (lambda d: corrupt_decoded_checksum(d.unix / "Setup.exe", "sha256"),
+                                        r"The decoded product files are damaged: the archive Glyphwor\._TB does not "
+                                        r"hold the packed data\.", None),
     "archive ends early": (truncate_without_checksums,
                            r"Read beyond end of file: the archive Glyphwor\._TB ends before the product "
                            r"files are complete\.", None),
