@@ -215,7 +215,7 @@ def test_a_failed_run_removes_the_folder_it_created(wine_env, driver):
     damaged.volume(1).write_bytes(bytes(data))
     before = snapshot(env, driver)
     code, lines = verysilent(env, driver, damaged, "damaged", f"/DIR={INPUTS}\\DAMAGED")
-    assert code == 4
+    assert code == 4, "\n".join(lines)
     assert "Destination folder: C:\\INPUTS\\DAMAGED" in lines
     assert lines[-2:] == ["Result: not installed; what this run had written was taken back", "Exit code: 4"]
     assert snapshot(env, driver) == before
