@@ -12,6 +12,7 @@
 #include "rtl/win_handles.h"
 #include "setup/backdrop.h"
 #include "setup/install_record_file.h"
+#include "setup/own_signature.h"
 #include "setup/product_in_use.h"
 #include "setup/unattended.h"
 #include "shell/shell.h"
@@ -160,7 +161,9 @@ void LaunchProduct() {
 }
 
 int SetupMain() {
-    if (const std::optional<int> ended = TakeCommandLine()) {
+    std::optional<int> ended = TakeCommandLine();
+    if (!ended) ended = RefuseBrokenSignature();
+    if (ended) {
         // Only what reading the proposal may have created (the maker's registry key).
         RollBackInstallation();
         return *ended;

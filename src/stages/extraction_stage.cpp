@@ -82,7 +82,7 @@ void ExtractProduct(HWND dialog) {
     DecodedStream.Verify();
     LogLine("Archive decoded: " + std::to_string(CatalogTotal) + " bytes" +
             (!CatalogChecks               ? ", no checksum recorded"
-             : CatalogChecks->HasSha256() ? ", CRC-32 and SHA-256 match the checksum block"
+             : CatalogChecks->HasSha256() ? ", SHA-256 matches the checksum block"
                                           : ", CRC-32 matches the checksum block"));
     SplitProduct();
     ReleaseCatalog();

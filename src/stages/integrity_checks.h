@@ -1,6 +1,6 @@
 // The checksums that the packager records for a distribution, when the setup program's trailer
-// carries them: size, CRC-32 and SHA-256 of every volume, length, CRC-32 and SHA-256 of the
-// decoded stream (an earlier packager's block has no SHA-256; then the CRC-32 alone is checked).
+// carries them: size and SHA-256 of every volume, length and SHA-256 of the decoded stream (an
+// earlier packager's block has no SHA-256; then the CRC-32 is checked in its place).
 // Without them every check here passes, and the setup program works as it always did.
 #pragma once
 

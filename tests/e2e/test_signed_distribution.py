@@ -136,3 +136,44 @@ def test_a_certificate_table_past_the_end_is_refused_before_anything_is_written(
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
     assert dest_files(wine_env, dest) == {}
+
+
+def changed_after_signing(setup):
+    """One byte of the DOS stub's text changed: the program runs as before, but its bytes no
+    longer match the signature."""
+    data = bytearray(setup.read_bytes())
+    at = data.index(b"This program cannot be run in DOS mode")
+    data[at] ^= 0x20
+    setup.write_bytes(bytes(data))
+
+
+@pytest.mark.parametrize("mode", ["interactive", "very silent"])
+def test_a_setup_program_changed_after_signing_does_not_start(wine_env, driver, signer, mode):
+    dist = pack_signed(wine_env, signer, "C:\\signed\\changed-" + mode.replace(" ", "-"))
+    setup = dist.unix / "Setup.exe"
+    changed_after_signing(setup)
+    assert osslsigncode_verify(setup, signer[0]).returncode != 0, "the signature is broken"
+    log = "C:\\signed\\changed.log"
+    dest = "C:\\SIGNED\\CHANGED"
+    mark = driver.watch()
+    if mode == "interactive":
+        proc = wine_env.run(dist.setup)
+        box = driver.wait_message_box(caption="Glyphwork Setup", timeout=60)
+        driver.screenshot("refused")
+    else:
+        proc = wine_env.run(dist.setup, ("/VERYSILENT", f"/DIR={dest}", f"/LOG={log}"))
+    expected = (f"Setup cannot start: {dist.setup} was changed after it was signed: its bytes no longer match its "
+                "signature (WinVerifyTrust 0x80096010).\r\n\r\nNothing was installed. Get the setup program again "
+                "from its publisher.")
+    if mode == "interactive":
+        assert box.text == expected
+        driver.answer_message_box(caption="Glyphwork Setup", button=IDOK)
+    assert driver.wait_exit(proc, timeout=60) == 1
+    driver.sync_events()
+    created = [e["class"] for e in driver.events(mark, event="create") if e["class"] != "IME"]
+    assert created == (["#32770"] if mode == "interactive" else []), "no backdrop, no page: only the message"
+    assert dest_files(wine_env, dest) == {}
+    if mode == "very silent":
+        text = wine_env.to_unix(log).read_bytes().decode("cp1252")
+        assert expected.split("\r\n")[0] in text
+        assert text.rstrip().endswith("Exit code: 1")

@@ -6,7 +6,6 @@ switches). Which windows appeared is read from guidrv's record of
 window creations, not by sampling the screen."""
 import hashlib
 import re
-import zlib
 
 import pytest
 
@@ -105,9 +104,9 @@ def test_verysilent_installs_with_no_window_and_logs_every_step(wine_env, driver
     for n in range(1, len(small_dist.volumes) + 1):
         data = small_dist.volume(n).read_bytes()
         volume = f"{small_dist.folder}\\Glyphwor.{n:03d}"
-        assert (f"Volume {n} read: {volume}, {len(data)} bytes, CRC-32 {zlib.crc32(data):08X}, "
-                f"SHA-256 {hashlib.sha256(data).hexdigest()}, matches the checksum block") in lines
-    assert any(line.startswith("Archive decoded: ") and line.endswith("CRC-32 and SHA-256 match the checksum block")
+        assert (f"Volume {n} read: {volume}, {len(data)} bytes, SHA-256 {hashlib.sha256(data).hexdigest()}, "
+                "matches the checksum block") in lines
+    assert any(line.startswith("Archive decoded: ") and line.endswith("SHA-256 matches the checksum block")
                for line in lines)
     for name, data in small_dist.entries().items():
         folder = "C:\\windows\\Help" if name.upper().endswith(".HLP") else written
