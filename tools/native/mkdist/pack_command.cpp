@@ -238,6 +238,9 @@ TPackedSetup WriteSetupProgram(const TPackRequest& Request, const std::vector<ui
     packed.Padding = whole.size() - Image.size();
     whole.insert(whole.end(), Sums.begin(), Sums.end());
     whole.insert(whole.end(), Trailer.begin(), Trailer.end());
+    // The linker's checksum covered the bare image; the copy's covers the whole file.
+    StoreUint32Le(whole.data() + PeChecksumOffset(whole.data(), whole.size()),
+                  PeFileChecksum(whole.data(), whole.size()));
     packed.Length = whole.size();
     packed.Unsigned = std::make_unique<TTemporaryFile>(Request.OutDir, name);
     packed.Unsigned->Write(whole.data(), whole.size());
