@@ -57,6 +57,11 @@ TPackRequest ReadRequest(const TCommandLine& Line) {
     const auto pass = Line.Option("sign-pass-file");
     if (cert.has_value() != key.has_value()) throw Exception("pack needs --sign-cert and --sign-key together");
     if (pass && !cert) throw Exception("--sign-pass-file needs --sign-cert and --sign-key");
+    if (cert && !SigningAvailable()) {
+        throw Exception(
+            "this mkdist cannot sign (the Linux mkdist signs with osslsigncode); pack without --sign-cert and "
+            "--sign-key, then sign the packed Setup.exe with your Authenticode tool as the last change");
+    }
     if (cert) request.Sign = TSignRequest{*cert, *key, pass};
     request.ProductDir = Line.Arguments[0];
     request.Files.assign(Line.Arguments.begin() + 1, Line.Arguments.end());

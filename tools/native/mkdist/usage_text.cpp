@@ -17,6 +17,8 @@ Usage:
       With --sign-cert and --sign-key the packed setup program is signed last (Authenticode,
       SHA-256, by osslsigncode; --sign-pass-file holds the key's password): the signature
       follows the catalogue, and the setup program finds the catalogue in front of it.
+      Only the Linux mkdist signs; with the Windows mkdist.exe, pack unsigned and sign the
+      packed SETUP_EXE afterwards with any Authenticode tool, as the last change to it.
   mkdist list SETUP_EXE
       Shows the catalogue: name, offset, size and where the setup program puts each file.
   mkdist unpack [--setup NAME] DIST_DIR OUT_DIR
