@@ -11,6 +11,7 @@
 #include "rtl/win_handles.h"
 #include "setup/backdrop.h"
 #include "setup/install_record_file.h"
+#include "setup/own_signature.h"
 #include "setup/product_in_use.h"
 #include "setup/unattended.h"
 #include "shell/shell.h"
@@ -148,6 +149,7 @@ void LaunchProduct() {
 
 int SetupMain() {
     if (const std::optional<int> ended = TakeCommandLine()) return *ended;
+    if (const std::optional<int> refused = RefuseBrokenSignature()) return *refused;
     StartUp();
     bool completed = false;
     switch (RunSequence()) {

@@ -44,7 +44,9 @@ void LogCatalog() {
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) ++files;
     LogLine("Catalogue read: " + std::to_string(files) + " files besides the main executable, " +
             std::to_string(CatalogTotal) + " bytes decoded, " +
-            (CatalogChecks ? "checksum block present" : "no checksum block"));
+            (!CatalogChecks               ? "no checksum block"
+             : CatalogChecks->HasSha256() ? "checksum block present, with SHA-256 digests"
+                                          : "checksum block present, CRC-32 only"));
 }
 
 TBinaryFile OpenVolume(const std::string& path) {

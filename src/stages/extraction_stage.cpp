@@ -76,7 +76,9 @@ void ExtractProduct(HWND dialog) {
     if (!InstallRunning) return;
     DecodedStream.Verify();
     LogLine("Archive decoded: " + std::to_string(CatalogTotal) + " bytes" +
-            (CatalogChecks ? ", CRC-32 matches the checksum block" : ", no checksum recorded"));
+            (!CatalogChecks               ? ", no checksum recorded"
+             : CatalogChecks->HasSha256() ? ", SHA-256 matches the checksum block"
+                                          : ", CRC-32 matches the checksum block"));
     SplitProduct();
     ReleaseCatalog();
 }

@@ -2,7 +2,8 @@
 mkdist does: it packs the sample product (with the setup program of the build under test) into
 the very same bytes, verifies and lists it with the same words, unpacks it into the same files,
 again over the files of an earlier unpack, and refuses a damaged volume as the Linux one does.
-It cannot sign and says so before it packs anything.
+It cannot sign and says so before it packs anything; nor can it check a signature, and it does
+not let that pass for a check.
 
 Both run in folders of the same layout and are given relative paths, so their words differ only
 where Windows spells a path with '\\' and ends a line with CR LF."""
@@ -126,10 +127,11 @@ def test_refuses_a_damaged_volume_alike(wine_env, folders):
     assert_same_words(verified, "stderr")
 
 
-def test_cannot_sign_and_says_so_before_packing(wine_env, folders):
+def test_cannot_sign_nor_check_a_signature_and_says_so(wine_env, folders):
     folder = folders["windows"]
+    names = product_names()
     proc = wine_env.run(MKDIST_EXE, ["pack", "--setup", "Setup.exe", "--out", "signed", "--sign-cert", "cert.pem",
-                                     "--sign-key", "key.pem", "product", *product_names()],
+                                     "--sign-key", "key.pem", "product", *names],
                         cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     _, err = proc.popen.communicate(timeout=120)
     assert proc.popen.returncode == 1
@@ -138,3 +140,18 @@ def test_cannot_sign_and_says_so_before_packing(wine_env, folders):
     # The help says so too (the same text in both builds).
     usage = subprocess.run([str(mkdist()), "--help"], capture_output=True, text=True, check=True).stdout
     assert "Only the Linux mkdist signs" in usage
+
+    # A distribution the Linux mkdist signed: the Windows one says it did not check the signature,
+    # and fails when a certificate chain check was asked for.
+    cert, key = folder / "cert.pem", folder / "key.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(cert),
+                    "-days", "2", "-subj", "/CN=Glyphwork Test Signer", "-addext", "extendedKeyUsage=codeSigning"],
+                   check=True, capture_output=True)
+    subprocess.run([str(mkdist()), "pack", "--setup", "Setup.exe", "--out", "signed", "--sign-cert", "cert.pem",
+                    "--sign-key", "key.pem", "product", *names], cwd=folder, check=True, capture_output=True)
+    proc = wine_env.run(MKDIST_EXE, ["verify", "--ca-file", "cert.pem", "signed"], cwd=folder,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = proc.popen.communicate(timeout=120)
+    assert proc.popen.returncode == 1, (out, err)
+    assert "its Authenticode signature is not checked by this mkdist" in err.decode()
+    assert "verify: OK" not in out.decode()
