@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/install_journal.h"
 #include "rtl/bin_file.h"
+#include "stages/product_split.h"
 
 namespace {
 
@@ -24,18 +25,48 @@ TRecordedFile Measure(const std::string& path) {
     return recorded;
 }
 
+// The record an earlier installation left in the destination folder; empty when there is none
+// that can be read whole.
+TInstallRecord EarlierRecord(const std::string& path) {
+    TInstallRecord record;
+    TBinaryFile file;
+    if (!FileExists(path) || file.TryReset(path, FileModeRead | FileShareDenyWrite) != 0) return record;
+    // Records are a few kilobytes; anything much larger is not one.
+    const int64_t size = file.FileSize();
+    if (size <= 0 || size > (int64_t(4) << 20)) return record;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    file.BlockReadExact(&bytes[0], bytes.size());
+    file.Close();
+    if (!DecodeInstallRecord(bytes, record).empty()) record = TInstallRecord();
+    return record;
+}
+
+// A kept file is the user's unless an earlier record lists it with the bytes it still has: then
+// it is that installation's file, unchanged, and stays in the record so the uninstaller removes it.
+void AddUnchangedKeptFiles(TInstallRecord& record, const TInstallRecord& earlier) {
+    for (const std::string& path : KeptProductFiles()) {
+        for (const TRecordedFile& listed : earlier.Files) {
+            if (::lstrcmpiA(listed.Path.c_str(), path.c_str()) != 0) continue;
+            const TRecordedFile now = Measure(path);
+            if (now.Size == listed.Size && now.Crc == listed.Crc) record.Files.push_back(now);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 void WriteInstallRecord() {
+    const std::string path = JoinPath(DestDir, InstallRecordName);
     TInstallRecord record;
     record.Folder = DestDir;
-    for (const std::string& path : InstalledProductFiles()) record.Files.push_back(Measure(path));
+    for (const std::string& written : InstalledProductFiles()) record.Files.push_back(Measure(written));
+    AddUnchangedKeptFiles(record, EarlierRecord(path));
     // A shortcut the shell could not save is not there to be removed later.
     record.Shortcut = InstalledShortcut();
     if (!record.Shortcut.empty() && !FileExists(record.Shortcut)) record.Shortcut.clear();
     const std::string text = EncodeInstallRecord(record);
 
-    const std::string path = JoinPath(DestDir, InstallRecordName);
     JournalFileWrite(path, TWriteKind::Temporary);
     TBinaryFile file;
     file.Rewrite(path, FileModeReadWrite | FileShareDenyWrite);

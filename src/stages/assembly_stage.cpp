@@ -21,8 +21,6 @@
 namespace {
 
 constexpr size_t CopyBlockSize = TransferBlockSize;
-// Disks after the first that the stage asks for.
-constexpr int LastDisk = 4;
 
 // The first volume draws whenever the picture changes: its first block, and each block that
 // moves the figure or the bar's boundary (a block that moves neither would paint the same

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int32_t CopyBlockSize = int32_t(TransferBlockSize);
 
+std::vector<std::string> KeptFiles;
+
 // Copies Size bytes from the source's current position in blocks of 2048, the last block
 // holding the rest (1 to 2048 bytes; none for an empty file).
 void CopyRange(TBinaryFile& source, TBinaryFile& target, int32_t size) {
@@ -57,6 +59,8 @@ void CreateTarget(TBinaryFile& target, const std::string& name, TEntryPlacement 
 
 }  // namespace
 
+const std::vector<std::string>& KeptProductFiles() { return KeptFiles; }
+
 void SplitProduct() {
     TBinaryFile mainExe;
     mainExe.Reset(JoinPath(DestDir, Config.MainExeName), FileModeReadWrite | FileShareDenyWrite);
@@ -65,7 +69,8 @@ void SplitProduct() {
         const TEntryPlacement placement = PlacementOf(entry->Name);
         // Libraries and documents the user already has are kept.
         if (placement == TEntryPlacement::KeptIfPresent && FileExists(JoinPath(DestDir, entry->Name))) {
-            LogLine("File kept: " + JoinPath(DestDir, entry->Name) + " was there before and is not replaced");
+            KeptFiles.push_back(JoinPath(DestDir, entry->Name));
+            LogLine("File kept: " + KeptFiles.back() + " was there before and is not replaced");
             continue;
         }
         TBinaryFile target;

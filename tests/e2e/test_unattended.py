@@ -211,7 +211,7 @@ def test_help_lists_the_switches_and_installs_nothing(wine_env, driver, small_di
     ("RELATIVE\\FOLDER", "it must begin with a drive letter and a colon"),
     ("C:RELATIVE", "it must begin with a drive letter and a colon"),
     ("C:\\UNATTENDED\\NO SUCH\\DEEPER", "it neither exists nor can be created"),
-    ("C:\\" + "X" * 260, "it is longer than the 254 characters Setup takes"),
+    ("C:\\" + "X" * 260, "it is 263 characters long; at most 239"),
 ], ids=["relative", "drive-relative", "two-levels-missing", "too-long"])
 def test_an_unacceptable_dir_is_exit_code_3_before_anything_is_written(wine_env, driver, small_dist, entry, why):
     log = "C:\\unattended\\baddir.log"

@@ -1,5 +1,6 @@
 // SHA-256 against the published test vectors and against sha256sum, on both compression paths.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -90,7 +91,8 @@ TEST_P(Sha256Test, FinishStartsOver) {
 // Real files, several MB with a random length, against the system's own sha256sum.
 TEST_P(Sha256Test, MatchesSha256sumOnRealFiles) {
     std::mt19937 random(2026);
-    const std::string path = ::testing::TempDir() + "sha256-test-file";
+    // A name of this process's own: ctest runs each case as a process of its own, side by side.
+    const std::string path = ::testing::TempDir() + "sha256-test-file-" + std::to_string(::getpid());
     for (const size_t length : {size_t(3 * 1024 * 1024 + 17), size_t(random() % 100000)}) {
         std::vector<char> bytes(length);
         for (char& byte : bytes) byte = char(random());
