@@ -112,7 +112,7 @@ std::string FindSetupProgram(const std::string& Folder, const std::optional<std:
     std::vector<std::string> sound;
     std::vector<std::string> executables;
     for (const std::string& name : RegularFileNamesIn(Folder)) {
-        if (VolumeNumberOf(name) != 0) continue;
+        if (VolumeNumberOf(name) != 0 || IsTemporaryFileName(name)) continue;
         if (HasExeExtension(name)) executables.push_back(name);
         try {
             if (SetupFileProblems(ReadSetupFile(PathIn(Folder, name))).empty()) sound.push_back(name);

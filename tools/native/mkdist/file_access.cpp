@@ -1,5 +1,6 @@
 #include "file_access.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,9 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #endif
 
 namespace fs = std::filesystem;
@@ -30,7 +34,65 @@ using TFileOwner = std::unique_ptr<std::FILE, TFileCloser>;
 
 std::string SystemReason() { return std::strerror(errno); }
 
+#ifndef _WIN32
+// For the tests of a killed run: MKDIST_TEST_KILL_AT=write:N or commit:N ends the process with
+// SIGKILL, as a power cut or "kill -9" would, at the Nth block written to a temporary file or
+// before the Nth rename into place. Deterministic points, so no test has to win a race.
+void KillPoint(const char* Kind) {
+    const char* const setting = std::getenv("MKDIST_TEST_KILL_AT");
+    if (!setting) return;  // counts nothing then
+    static unsigned long writes = 0, commits = 0;
+    const size_t length = std::strlen(Kind);
+    if (std::strncmp(setting, Kind, length) != 0 || setting[length] != ':') return;
+    unsigned long& count = std::strcmp(Kind, "write") == 0 ? writes : commits;
+    if (++count == std::strtoul(setting + length + 1, nullptr, 10)) std::raise(SIGKILL);
+}
+#else
+void KillPoint(const char*) {}
+#endif
+
+// The bytes reach the disk before the file is renamed into place: otherwise a power cut soon
+// after the rename can leave the new name with no data.
+bool FlushToDisk(std::FILE* File) {
+    if (std::fflush(File) != 0) return false;
+#ifdef _WIN32
+    return _commit(_fileno(File)) == 0;
+#else
+    return fsync(fileno(File)) == 0;
+#endif
+}
+
+// Whether Name is ".TARGET.XXXXXX", the name TTemporaryFile gives a temporary of Target.
+bool IsTemporaryName(const std::string& Name, const std::string& Target) {
+    return Name.size() == Target.size() + 8 && Name[0] == '.' && Name.compare(1, Target.size(), Target) == 0 &&
+           Name[Target.size() + 1] == '.';
+}
+
 }  // namespace
+
+bool IsTemporaryFileName(const std::string& Name) {
+    if (Name.size() < 9 || Name[0] != '.' || Name[Name.size() - 7] != '.') return false;
+    for (size_t i = Name.size() - 6; i < Name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(Name[i]))) return false;
+    return true;
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const std::string& Folder, const std::vector<std::string>& Targets) {
+    std::vector<std::string> removed;
+    std::error_code error;
+    for (fs::directory_iterator it(Folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] != '.' || !it->is_regular_file(error)) continue;
+        for (const std::string& target : Targets) {
+            std::error_code removing;
+            if (IsTemporaryName(name, target) && fs::remove(it->path(), removing)) {
+                removed.push_back(it->path().string());
+                break;
+            }
+        }
+    }
+    return removed;
+}
 
 uint64_t RegularFileSize(const std::string& Path) {
     std::error_code error;
@@ -136,6 +198,7 @@ TTemporaryFile::~TTemporaryFile() {
 }
 
 void TTemporaryFile::Write(const uint8_t* Bytes, size_t Count) {
+    KillPoint("write");
     if (Count != 0 && std::fwrite(Bytes, 1, Count, file_) != Count) RaiseFor(path_, "write failed: " + SystemReason());
 }
 
@@ -143,7 +206,8 @@ void TTemporaryFile::Close() {
     if (!file_) return;
     std::FILE* file = file_;
     file_ = nullptr;
-    if (std::fclose(file) != 0) RaiseFor(path_, "write failed: " + SystemReason());
+    const bool flushed = FlushToDisk(file);
+    if (std::fclose(file) != 0 || !flushed) RaiseFor(path_, "write failed: " + SystemReason());
 }
 
 void TTemporaryFile::Commit(const std::string& Target) {
@@ -154,6 +218,7 @@ void TTemporaryFile::Commit(const std::string& Target) {
     umask(mask);
     chmod(path_.c_str(), 0666 & ~mask);
 #endif
+    KillPoint("commit");
     std::string reason;
     if (!ReplaceFile(path_, Target, reason)) RaiseFor(Target, "cannot put the file in place: " + reason);
     committed_ = true;

@@ -18,6 +18,13 @@ bool FileExists(const std::string& Path);
 // Renames From to To, replacing a file at To, on every platform. On a failure returns false with
 // the system's reason.
 bool ReplaceFile(const std::string& From, const std::string& To, std::string& Reason);
+// Whether Name has the form of a temporary file's name (".NAME.XXXXXX"): never a file of a
+// distribution, though a killed run may have left one beside them.
+bool IsTemporaryFileName(const std::string& Name);
+// Removes what a killed run left in Folder: temporary files (see TTemporaryFile) of the Targets,
+// the names the command is about to write there. Returns their paths. Other files are never
+// touched, not even other hidden files.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& Folder, const std::vector<std::string>& Targets);
 // Path of Name inside Folder.
 std::string PathIn(const std::string& Folder, const std::string& Name);
 // The last component of Path.
@@ -63,7 +70,7 @@ public:
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
     void Write(const uint8_t* Bytes, size_t Count);
-    // Flushes and closes; the file stays under its temporary name.
+    // Flushes to the disk and closes; the file stays under its temporary name.
     void Close();
     // Closes if needed and renames the file to Target. Afterwards the destructor leaves it alone.
     void Commit(const std::string& Target);

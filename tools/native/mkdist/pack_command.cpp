@@ -324,6 +324,13 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
     TSetupImage image = ReadSetupImage(request.SetupPath, Console);
 
     TOutputFolder outFolder(request.OutDir);
+    {
+        // What an earlier run that was killed left under its temporary names goes first.
+        std::vector<std::string> names = {BaseName(request.SetupPath)};
+        for (int number = 1; number <= MaxVolumes; ++number) names.push_back(VolumeFileName(number));
+        for (const std::string& path : RemoveStaleTemporaries(request.OutDir, names))
+            Console.Note("removed the stale temporary file " + path);
+    }
     TVolumeWriter volumes(request.OutDir, uint64_t(request.DiskSize));
     TLzhStreamEncoder encoder([&volumes](const uint8_t* bytes, size_t count) { volumes.Take(bytes, count); });
     const TStreamChecksums streamSums = CompressProduct(stream, encoder);

@@ -178,6 +178,14 @@ int RunUnpack(const TCommandLine& Line, const TConsole& Console) {
     for (const TTarget& target : planned) {
         if (target.Folder != outDir && !helpFolder) helpFolder = std::make_unique<TCreatedFolder>(target.Folder);
     }
+    // What an earlier run that was killed left under its temporary names goes first.
+    for (const std::string& folder : {outDir, PathIn(outDir, HelpFolderName)}) {
+        std::vector<std::string> names;
+        for (const TTarget& target : planned)
+            if (target.Folder == folder) names.push_back(target.Name);
+        for (const std::string& path : RemoveStaleTemporaries(folder, names))
+            Console.Note("removed the stale temporary file " + path);
+    }
     // Declared after the folders, so that on a refusal the temporary files go first and the
     // folders this run created are empty when they are removed.
     std::vector<TTarget> targets = std::move(planned);
