@@ -13,8 +13,10 @@
 
 #include "hand_over.h"
 #include "paths.h"
+#include "product_identity.h"
 #include "recorded_files.h"
 #include "removal.h"
+#include "rtl/single_run.h"
 #include "uninstall_entry.h"
 
 namespace {
@@ -32,6 +34,9 @@ constexpr const char* TryAgain =
     "programs until then.";
 constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
 constexpr const char* UninstallerName = "UnInstal.Exe";
+constexpr const char* AnotherRun =
+    "Glyphwork Setup or the Glyphwork uninstaller is already running. Wait until it has finished, then "
+    "start the uninstaller again.";
 
 // Exit codes, for callers that wait for the uninstaller (deployment tools, scripts).
 constexpr int ExitRemoved = 0;           // removed; files of the user's that stayed are listed
@@ -44,6 +49,9 @@ constexpr int ExitRebootPending = 3010;  // removed, but the uninstaller and the
 
 // Set from the switches (or the hand-over): whether the question is asked and boxes are shown.
 TQuietness Quietness;
+
+// Held from the start to the end of the removal; the temporary copy inherits it.
+TSingleRunLock RunLock;
 
 // One message: a box, or without boxes a line per line of text on standard error.
 void Tell(const std::string& text, UINT icon) {
@@ -131,7 +139,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             if (temporary) ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
             return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
         }
-        // The original waits for this copy; it is not waited for here (see hand_over.h).
+        // The original waits for this copy; it is not waited for here (see hand_over.h). The run's
+        // lock came with the inherited handles: this copy holds it until it ends.
         if (handOver.Original) ::CloseHandle(handOver.Original);
         const int code = Report(RemoveProduct(handOver.Folder, false));
         // This temporary copy cannot delete itself while it runs; Windows does it at the next start.
@@ -141,6 +150,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     const TSwitches switches = ParseSwitches(::GetCommandLineA());
     Quietness = switches.Quietness;
+    // Before anything else: a Setup or another uninstaller may be changing the installation now.
+    if (!RunLock.Take(GLYPHWORK_PRODUCT_NAME)) return Refuse(AnotherRun);
     if (!switches.Unknown.empty())
         return Refuse("Unknown switch " + switches.Unknown +
                       ". The uninstaller knows /SILENT, /VERYSILENT and /SUPPRESSMSGBOXES.");
@@ -166,7 +177,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The current folder (the caller's, maybe the product folder) must not keep the folder in use.
     const std::string temp = TemporaryFolder();
     if (!temp.empty()) ::SetCurrentDirectoryA(temp.c_str());
-    // The caller waits for this process; it ends when the copy has done the work.
+    // The caller waits for this process; it ends when the copy has done the work. The copy holds
+    // the lock too, so that it stays taken should this process be ended first.
+    RunLock.PassToChildren(true);
     const TTemporaryCopy copy = HandOverToTemporaryCopy(folder, Quietness);
     if (copy.Process) return static_cast<int>(WaitForCopy(copy));
     // No copy could be started: remove what can go now, the rest when Windows restarts.

@@ -16,6 +16,7 @@
 #include "rtl/bin_file.h"
 #include "rtl/error_report.h"
 #include "rtl/exception.h"
+#include "rtl/single_run.h"
 #include "rtl/win_handles.h"
 #include "shell/shell.h"
 #include "stages/stages.h"
@@ -126,8 +127,9 @@ std::string GroupProblem(const std::string& name) {
 
 // Why the log cannot be written where /LOG says, or empty when it can: it must not overwrite the
 // setup program or a volume of the distribution (every later run would find it damaged), nor lie
-// in the destination folder of an unattended run (see LogLiesIn).
-std::string LogProblem(const std::string& log) {
+// in the destination folder of an unattended run (see LogLiesIn). WithDestination false leaves out
+// the last check, which reads the proposal and so may create the maker's registry key.
+std::string LogProblem(const std::string& log, bool withDestination = true) {
     auto samePlace = [&](const std::string& file) {
         return SameExistingFile(log, file) || ::lstrcmpiA(FullLongPath(log).c_str(), FullLongPath(file).c_str()) == 0;
     };
@@ -138,13 +140,34 @@ std::string LogProblem(const std::string& log) {
             JoinPath(ExtractFilePath(own), ChangeFileExt(Config.VolumeName, VolumeExtension(disk)));
         if (samePlace(volume)) return "it is the distribution's volume " + volume;
     }
-    if (RunsUnattended()) {
+    if (withDestination && RunsUnattended()) {
         const std::string folder = NormalizeDestination(UnattendedDestinationEntry()).Folder;
         if (!folder.empty() && LogLiesIn(log, folder))
             return "it lies in the destination folder " + folder +
                    ", which a failed installation or the uninstaller could then not remove";
     }
     return {};
+}
+
+// Held for the whole run, by this process alone (the product started at the end does not get it).
+TSingleRunLock RunLock;
+
+// Another Setup or the uninstaller runs: nothing is written, apart from this run's own log when
+// that can be created. The running Setup keeps its log open without sharing it for writing, so a
+// /LOG naming that file fails to open here and leaves it as it is.
+int RefuseAnotherRun() {
+    const std::string text = Config.ProductName + " Setup or the " + Config.ProductName +
+                             " uninstaller is already running. Wait until it has finished, then start Setup "
+                             "again.";
+    if (Options.AnyArgument && Options.Log && LogProblem(*Options.Log, false).empty() && OpenInstallLog(*Options.Log)) {
+        LogLine(SetupCaption() + " " + ModuleFileName());
+        LogLine(std::string("Command line: ") + ::GetCommandLineA());
+        LogLine("Setup cannot start: " + text);
+        LogLine("Result: not installed; nothing was written");
+        LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
+    }
+    Tell(text, MB_ICONSTOP);
+    return ExitCouldNotStart;
 }
 
 [[noreturn]] void RefuseDestination(int code, const std::string& entry, const std::string& why) {
@@ -193,6 +216,8 @@ std::optional<int> TakeCommandLine() {
     std::vector<std::string> arguments = SplitCommandLine(CommandLineInCodePage());
     arguments.erase(arguments.begin());
     Options = ParseSetupArguments(arguments);
+    // Before the log is created: a running Setup may be writing to the same file.
+    if (!RunLock.Take(Config.ProductName)) return RefuseAnotherRun();
     // Without arguments the run is exactly the specified one: exit codes 0 and 1, no log.
     if (!Options.AnyArgument) return std::nullopt;
 
