@@ -21,6 +21,8 @@ struct ErrorFacts {
 
 void (*ErrorCleanup)() noexcept = nullptr;
 TErrorEnding Ending;
+// Closed just before the process ends (CloseBeforeExit).
+void* LastHandle = nullptr;
 
 ErrorFacts FactsOf(std::exception_ptr error) {
     try {
@@ -55,6 +57,8 @@ void SetErrorCleanup(void (*cleanup)() noexcept) { ErrorCleanup = cleanup; }
 
 void SetErrorEnding(const TErrorEnding& ending) { Ending = ending; }
 
+void CloseBeforeExit(void* handle) { LastHandle = handle; }
+
 void ReportErrorAndExit(std::exception_ptr error) {
     if (auto cleanup = std::exchange(ErrorCleanup, nullptr)) cleanup();
     ErrorFacts facts = FactsOf(error);
@@ -63,6 +67,7 @@ void ReportErrorAndExit(std::exception_ptr error) {
                                          facts.message, facts.detail);
     if (Ending.Hear) Ending.Hear(text, Ending.ExitCode);
     if (Ending.ShowBox) ::MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    if (LastHandle) ::CloseHandle(LastHandle);
     ::ExitProcess(static_cast<UINT>(Ending.ExitCode));
 }
 

@@ -14,6 +14,10 @@ std::string FormatErrorReport(const std::string& className, const std::string& m
 // interrupted installation changed. Runs once, before the message box is shown.
 void SetErrorCleanup(void (*cleanup)() noexcept);
 
+// A handle that the report closes last, just before it ends the process: the run's lock (see
+// single_run.h), so that a run started as soon as this one has ended finds it gone.
+void CloseBeforeExit(void* handle);
+
 // How the report ends the process. By default: the message box, then exit code 1. An unattended
 // installation sets its own exit code, may leave the box out, and hears the report's text (for
 // its log) after the clean-up and before the box.

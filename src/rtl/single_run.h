@@ -44,6 +44,7 @@ public:
     }
 
     bool Held() const noexcept { return held_.Valid(); }
+    HANDLE Handle() const noexcept { return held_.Get(); }
 
     // Whether child processes started with inherited handles keep the lock (the uninstaller's
     // hand-over to its temporary copy); not set otherwise, so that a product that Setup starts

@@ -218,6 +218,8 @@ std::optional<int> TakeCommandLine() {
     Options = ParseSetupArguments(arguments);
     // Before the log is created: a running Setup may be writing to the same file.
     if (!RunLock.Take(Config.ProductName)) return RefuseAnotherRun();
+    // An error report ends the process without the destructors; the lock must still go first.
+    CloseBeforeExit(RunLock.Handle());
     // Without arguments the run is exactly the specified one: exit codes 0 and 1, no log.
     if (!Options.AnyArgument) return std::nullopt;
 
