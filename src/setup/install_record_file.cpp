@@ -2,34 +2,22 @@
 
 #include <string>
 
-#include "catalog/crc32.h"
 #include "catalog/distribution_format.h"
 #include "catalog/install_record.h"
 #include "common/globals.h"
 #include "common/install_journal.h"
 #include "rtl/bin_file.h"
-
-namespace {
-
-TRecordedFile Measure(const std::string& path) {
-    TBinaryFile file;
-    file.Reset(path, FileModeRead | FileShareDenyWrite);
-    TRecordedFile recorded{path, 0, 0};
-    uint8_t buffer[TransferBlockSize];
-    while (size_t got = file.BlockRead(buffer, sizeof buffer)) {
-        recorded.Crc = Crc32(buffer, got, recorded.Crc);
-        recorded.Size += static_cast<int64_t>(got);
-    }
-    file.Close();
-    return recorded;
-}
-
-}  // namespace
+#include "stages/product_split.h"
 
 void WriteInstallRecord() {
     TInstallRecord record;
     record.Folder = DestDir;
-    for (const std::string& path : InstalledProductFiles()) record.Files.push_back(Measure(path));
+    // Sizes and CRCs as the files were written, not read back: a place that was tried and kept a
+    // file of someone else's is not ours to list.
+    for (const std::string& path : InstalledProductFiles()) {
+        if (const TFileCheck* written = WrittenProductFile(path))
+            record.Files.push_back({path, written->Size(), written->Crc()});
+    }
     // A shortcut the shell could not save is not there to be removed later.
     record.Shortcut = InstalledShortcut();
     if (!record.Shortcut.empty() && !FileExists(record.Shortcut)) record.Shortcut.clear();
