@@ -1,11 +1,11 @@
 #include "catalog/checksum_block.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "catalog/crc32.h"
 #include "catalog/little_endian.h"
 #include "rtl/exception.h"
+#include "rtl/number_text.h"
 
 namespace {
 constexpr size_t MagicLength = sizeof ChecksumBlockMagic;
@@ -19,11 +19,7 @@ int VersionOf(const uint8_t* Block) {
     return 0;
 }
 
-std::string Hex(uint32_t Value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", unsigned(Value));
-    return text;
-}
+std::string Hex(uint32_t Value) { return "0x" + HexText(Value, 8); }
 }  // namespace
 
 std::vector<uint8_t> EncodeChecksumBlock(const TDistributionChecksums& Checksums) {

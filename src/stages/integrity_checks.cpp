@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "catalog/crc32.h"
 #include "common/config.h"
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
+#include "rtl/number_text.h"
 #include "stages/read_catalog.h"
 
 std::optional<TDistributionChecksums> CatalogChecks;
@@ -35,9 +35,7 @@ void ReadChecksumBlock(TBinaryFile& file, int64_t recordsStart) {
 }
 
 std::string TVolumeCheck::Describe() const {
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(crc_));
-    std::string text = std::to_string(size_) + " bytes, CRC-32 " + crc;
+    std::string text = std::to_string(size_) + " bytes, CRC-32 " + HexText(crc_, 8);
     if (!CatalogChecks || disk_ < 1 || size_t(disk_) > CatalogChecks->Volumes.size())
         return text + ", no checksum recorded for it";
     return text + (Matches() ? ", matches the checksum block" : ", does not match the checksum block");
