@@ -16,9 +16,10 @@ inline std::string HexText(uint32_t value, int digits) {
     return text;
 }
 
-// Value in decimal, its digits zero-padded to at least Digits (as "%0*d" for a value of 0 or more).
+// Value in decimal, zero-padded after its sign to at least Digits characters (as "%0*d").
 inline std::string DecimalText(int value, int digits) {
     std::string text = std::to_string(value < 0 ? -int64_t(value) : int64_t(value));
-    if (int(text.size()) < digits) text.insert(0, size_t(digits) - text.size(), '0');
+    const int width = value < 0 ? digits - 1 : digits;
+    if (int(text.size()) < width) text.insert(0, size_t(width) - text.size(), '0');
     return value < 0 ? "-" + text : text;
 }
