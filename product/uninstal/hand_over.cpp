@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* RemoveSwitch = "/remove";
 constexpr const char* QuietSwitch = "/SILENT";
+constexpr const char* NoBoxesSwitch = "/SUPPRESSMSGBOXES";
 
 const char* SkipProgramName(const char* p) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -57,7 +58,7 @@ std::string TemporaryFolder() {
     return (n > 0 && n < sizeof folder) ? std::string(folder, n) : "";
 }
 
-TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, bool quiet) {
+TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, TQuietness quietness) {
     const std::string temp = TemporaryFolder();
     if (temp.empty()) return {};
     char name[64];
@@ -76,7 +77,8 @@ TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, bool quiet) {
     char handle[32];
     std::snprintf(handle, sizeof handle, "%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(self)));
     std::string commandLine = "\"" + copy + "\" " + RemoveSwitch + " " + handle + " " +
-                              (quiet ? std::string(QuietSwitch) + " " : std::string()) + folder;
+                              (quietness.Quiet ? std::string(QuietSwitch) + " " : std::string()) +
+                              (quietness.NoBoxes ? std::string(NoBoxesSwitch) + " " : std::string()) + folder;
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -127,9 +129,12 @@ bool ParseHandOver(const char* commandLine, THandOverArguments& arguments) {
     if (end == p) return false;
     arguments.Original = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
     p = SkipBlanks(end);
-    const size_t length = WordLength(p);
-    arguments.Quiet = SameWord(p, length, QuietSwitch);
-    if (arguments.Quiet) p = SkipBlanks(p + length);
+    size_t length = WordLength(p);
+    arguments.Quietness.Quiet = SameWord(p, length, QuietSwitch);
+    if (arguments.Quietness.Quiet) p = SkipBlanks(p + length);
+    length = WordLength(p);
+    arguments.Quietness.NoBoxes = SameWord(p, length, NoBoxesSwitch);
+    if (arguments.Quietness.NoBoxes) p = SkipBlanks(p + length);
     arguments.Folder = p;
     while (!arguments.Folder.empty() && (arguments.Folder.back() == ' ' || arguments.Folder.back() == '\t'))
         arguments.Folder.pop_back();
@@ -141,7 +146,9 @@ TSwitches ParseSwitches(const char* commandLine) {
     for (const char* p = SkipBlanks(SkipProgramName(commandLine)); *p; p = SkipBlanks(p)) {
         const size_t length = WordLength(p);
         if (SameWord(p, length, "/SILENT") || SameWord(p, length, "/VERYSILENT"))
-            switches.Quiet = true;
+            switches.Quietness.Quiet = true;
+        else if (SameWord(p, length, NoBoxesSwitch))
+            switches.Quietness.NoBoxes = true;
         else if (switches.Unknown.empty())
             switches.Unknown.assign(p, length);
         p += length;

@@ -21,30 +21,39 @@ struct TTemporaryCopy {
     std::string File;
 };
 
-// Starts the temporary copy for Folder, quiet or not, with this process's standard output and
-// error. An empty Process when it could not be started (nothing to clean up then: a copy that
+// How a run meets the user: Quiet (/SILENT, /VERYSILENT) asks nothing and shows no box; NoBoxes
+// (/SUPPRESSMSGBOXES) shows no box but still asks its question. Without a box a message goes to
+// standard error.
+struct TQuietness {
+    bool Quiet = false;
+    bool NoBoxes = false;
+};
+
+// Starts the temporary copy for Folder, as quiet as this run, with this process's standard output
+// and error. An empty Process when it could not be started (nothing to clean up then: a copy that
 // did not start is deleted again).
-TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, bool quiet);
+TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, TQuietness quietness);
 
 // Waits for the copy to end, deletes its file (no longer running, it can go now; it has also
 // listed itself for deletion at the next start of Windows, should this process not get so far)
 // and returns its exit code.
 DWORD WaitForCopy(const TTemporaryCopy& copy);
 
-// The arguments the temporary copy gets: "/remove HANDLE [/SILENT] FOLDER", the folder last and
-// verbatim so that no quoting rule can change it.
+// The arguments the temporary copy gets: "/remove HANDLE [/SILENT] [/SUPPRESSMSGBOXES] FOLDER",
+// the folder last and verbatim so that no quoting rule can change it.
 struct THandOverArguments {
     HANDLE Original = nullptr;  // the waiting uninstaller's process, inherited
-    bool Quiet = false;
+    TQuietness Quietness;
     std::string Folder;
 };
 // Reads them from the command line; false when it holds no hand-over.
 bool ParseHandOver(const char* commandLine, THandOverArguments& arguments);
 
-// The switches of a run started by the user or a deployment tool: "/SILENT" or "/VERYSILENT"
-// (any case) make it quiet; any other word is Unknown.
+// The switches of a run started by the user or a deployment tool, as Setup takes them (any
+// case): "/SILENT" or "/VERYSILENT" make it quiet, "/SUPPRESSMSGBOXES" shows no box; any other
+// word is Unknown.
 struct TSwitches {
-    bool Quiet = false;
+    TQuietness Quietness;
     std::string Unknown;  // the first word that is no switch of ours
 };
 TSwitches ParseSwitches(const char* commandLine);

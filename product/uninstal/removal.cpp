@@ -111,6 +111,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
 
     RemoveShortcuts(links, report);
     RemoveUninstallEntry(uninstaller, report);
+    RemoveMakerKeyWhenEmpty();
     const std::string ownFile = OwnFileName();
     for (const TRecordedFile* file : own) {
         if (keepOwnFile && SamePath(file->Path, ownFile)) {

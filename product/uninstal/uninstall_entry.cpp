@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 constexpr const char* ProductKey = "Glyphwork";
+constexpr const char* MakerKey = "Software\\Tallowbeck";
 // Every value the setup program writes into the entry.
 constexpr const char* EntryValues[] = {"DisplayName", "UnInstallString", "DisplayVersion", "Publisher",
                                        "DisplayIcon", "InstallLocation", "EstimatedSize",  "QuietUninstallString",
@@ -60,4 +61,16 @@ void RemoveUninstallEntry(const std::string& uninstaller, TRemovalReport& report
     // Values another program added to our key are not ours to delete; then the key stays too.
     if (subkeys == 0 && values == 0 && ::RegDeleteKeyA(parent.Get(), ProductKey) != ERROR_SUCCESS)
         report.NotRemoved.push_back(where);
+}
+
+void RemoveMakerKeyWhenEmpty() {
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return;
+    UniqueRegKey maker(raw);
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    const bool read = ::RegQueryInfoKeyA(maker.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                         nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    maker.Reset();
+    if (read && subkeys == 0 && values == 0) ::RegDeleteKeyA(HKEY_CURRENT_USER, MakerKey);
 }

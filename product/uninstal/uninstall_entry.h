@@ -14,3 +14,8 @@ std::string RegisteredUninstaller();
 // the machine's uninstall key, and the key itself when nothing else is left in it. An entry whose
 // command names another folder's uninstaller belongs to another installation and stays.
 void RemoveUninstallEntry(const std::string& uninstaller, TRemovalReport& report);
+
+// Deletes HKEY_CURRENT_USER\Software\Tallowbeck, which the setup program creates when it reads
+// its proposal, when nothing is left in it (no value, no subkey): another product of the maker,
+// or a value of the user's, keeps it.
+void RemoveMakerKeyWhenEmpty();

@@ -2,8 +2,8 @@
 //
 // It acts only for the installation that the list of installed programs registers, and only
 // as that installation's own uninstaller. Started there it asks for confirmation (not with
-// /SILENT or /VERYSILENT) and hands the work to a copy of itself in the temporary folder (see
-// hand_over.h), whose end it waits for and whose exit code it returns; that copy checks its
+// /SILENT or /VERYSILENT; /SUPPRESSMSGBOXES leaves out every other box) and hands the work to a copy of itself in the
+// temporary folder (see hand_over.h), whose end it waits for and whose exit code it returns; that copy checks its
 // arguments against the entry again, removes the files the install record lists whose bytes
 // are unchanged, then the shortcut, the entry and the folder, and tells the user (or, quiet,
 // standard error) what stayed.
@@ -42,12 +42,12 @@ constexpr int ExitIncomplete = 2;        // a file of the installation could not
 constexpr int ExitRebootPending = 3010;  // removed, but the uninstaller and the folder go only
                                          // when Windows restarts (no temporary copy could start)
 
-// Set from the switches (or the hand-over): messages go to standard error, nothing is asked.
-bool Quiet = false;
+// Set from the switches (or the hand-over): whether the question is asked and boxes are shown.
+TQuietness Quietness;
 
-// One message: a box, or in quiet mode a line per line of text on standard error.
+// One message: a box, or without boxes a line per line of text on standard error.
 void Tell(const std::string& text, UINT icon) {
-    if (!Quiet) {
+    if (!Quietness.Quiet && !Quietness.NoBoxes) {
         ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | icon | MB_SETFOREGROUND);
         return;
     }
@@ -123,7 +123,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string registered = RegisteredUninstaller();
     THandOverArguments handOver;
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
-        Quiet = handOver.Quiet;
+        Quietness = handOver.Quietness;
         // Only the copy an installation's own uninstaller made, for that installation's folder.
         const bool temporary = IsTemporaryCopy(OwnFileName());
         if (!temporary || registered.empty() || !SamePath(JoinPath(handOver.Folder, UninstallerName), registered)) {
@@ -140,9 +140,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
 
     const TSwitches switches = ParseSwitches(::GetCommandLineA());
-    Quiet = switches.Quiet;
+    Quietness = switches.Quietness;
     if (!switches.Unknown.empty())
-        return Refuse("Unknown switch " + switches.Unknown + ". The uninstaller knows /SILENT and /VERYSILENT.");
+        return Refuse("Unknown switch " + switches.Unknown +
+                      ". The uninstaller knows /SILENT, /VERYSILENT and /SUPPRESSMSGBOXES.");
     const std::string folder = OwnFolder();
     if (folder.empty()) return ExitRefused;
     if (registered.empty())
@@ -159,13 +160,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (!ReadInstallRecord(folder, record, problem))
             return Refuse("Glyphwork in " + folder + " cannot be removed safely: " + problem + ".");
     }
-    if (!Quiet && ::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+    if (!Quietness.Quiet &&
+        ::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
         return ExitRemoved;  // the user said No: nothing was asked of it
     // The current folder (the caller's, maybe the product folder) must not keep the folder in use.
     const std::string temp = TemporaryFolder();
     if (!temp.empty()) ::SetCurrentDirectoryA(temp.c_str());
     // The caller waits for this process; it ends when the copy has done the work.
-    const TTemporaryCopy copy = HandOverToTemporaryCopy(folder, Quiet);
+    const TTemporaryCopy copy = HandOverToTemporaryCopy(folder, Quietness);
     if (copy.Process) return static_cast<int>(WaitForCopy(copy));
     // No copy could be started: remove what can go now, the rest when Windows restarts.
     const int code = Report(RemoveProduct(folder, true));

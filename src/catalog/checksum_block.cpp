@@ -11,48 +11,74 @@ namespace {
 constexpr size_t MagicLength = sizeof ChecksumBlockMagic;
 constexpr size_t CountAt = MagicLength;
 constexpr size_t VolumesAt = CountAt + 1;
+constexpr size_t DigestLength = sizeof(TSha256Digest);
 
-// 2 for "GWSUMS02", 1 for "GWSUMS01", 0 for anything else.
+// The layout version the magic names, or 0 for anything else.
 int VersionOf(const uint8_t* Block) {
-    if (std::memcmp(Block, ChecksumBlockMagic, MagicLength) == 0) return 2;
+    if (std::memcmp(Block, ChecksumBlockMagic, MagicLength) == 0) return 3;
+    if (std::memcmp(Block, ChecksumBlockMagicV2, MagicLength) == 0) return 2;
     if (std::memcmp(Block, ChecksumBlockMagicV1, MagicLength) == 0) return 1;
     return 0;
 }
 
-std::string Hex(uint32_t Value) { return "0x" + HexText(Value, 8); }
+const char* MagicOf(int Version) {
+    return Version == 3 ? ChecksumBlockMagic : Version == 2 ? ChecksumBlockMagicV2 : ChecksumBlockMagicV1;
+}
+
+void StoreDigest(uint8_t*& At, const TSha256Digest& Digest) {
+    std::memcpy(At, Digest.data(), DigestLength);
+    At += DigestLength;
+}
+
+TSha256Digest LoadDigest(const uint8_t*& At) {
+    TSha256Digest digest;
+    std::memcpy(digest.data(), At, DigestLength);
+    At += DigestLength;
+    return digest;
+}
 }  // namespace
+
+std::string HexCrc32(uint32_t Crc) { return "0x" + HexText(Crc, 8); }
 
 std::vector<uint8_t> EncodeChecksumBlock(const TDistributionChecksums& Checksums) {
     const size_t count = Checksums.Volumes.size();
     if (count == 0 || count > ChecksumBlockMaxVolumes) {
         throw Exception("a checksum block holds 1 to 255 volumes, not " + std::to_string(count));
     }
-    std::vector<uint8_t> block(ChecksumBlockSize(count, Checksums.CoversCatalog));
-    std::memcpy(block.data(), Checksums.CoversCatalog ? ChecksumBlockMagic : ChecksumBlockMagicV1, MagicLength);
+    const int version = Checksums.Version;
+    if (version < 1 || version > ChecksumBlockVersion) {
+        throw Exception("there is no checksum block of version " + std::to_string(version));
+    }
+    const bool digests = Checksums.HasSha256();
+    std::vector<uint8_t> block(ChecksumBlockSize(count, version));
+    std::memcpy(block.data(), MagicOf(version), MagicLength);
     block[CountAt] = uint8_t(count);
     uint8_t* at = block.data() + VolumesAt;
     for (const TVolumeChecksum& volume : Checksums.Volumes) {
         StoreUint32Le(at, volume.Size);
         StoreUint32Le(at + 4, volume.Crc);
         at += 8;
+        if (digests) StoreDigest(at, volume.Sha256);
     }
-    if (Checksums.CoversCatalog) {
+    if (Checksums.CoversCatalog()) {
         StoreUint32Le(at, Checksums.CatalogCrc);
         at += 4;
+        if (digests) StoreDigest(at, Checksums.CatalogSha256);
     }
     StoreUint32Le(at, Checksums.DecodedLength);
     StoreUint32Le(at + 4, Checksums.DecodedCrc);
-    StoreUint32Le(at + 8, Crc32(block.data(), size_t(at + 8 - block.data())));
-    StoreUint32Le(at + 12, uint32_t(block.size()));
+    at += 8;
+    if (digests) StoreDigest(at, Checksums.DecodedSha256);
+    StoreUint32Le(at, Crc32(block.data(), size_t(at - block.data())));
+    StoreUint32Le(at + 4, uint32_t(block.size()));
     return block;
 }
 
 TDistributionChecksums DecodeChecksumBlock(const uint8_t* Block, size_t Length) {
-    const int version = Length < ChecksumBlockSize(1, false) ? 0 : VersionOf(Block);
-    if (version == 0) throw Exception("no checksum block: the magic \"GWSUMS02\" is missing");
-    const bool coversCatalog = version == 2;
+    const int version = Length < ChecksumBlockSize(1, 1) ? 0 : VersionOf(Block);
+    if (version == 0) throw Exception("no checksum block: the magic \"GWSUMS03\" is missing");
     const size_t count = Block[CountAt];
-    if (count == 0 || ChecksumBlockSize(count, coversCatalog) != Length || LoadUint32Le(Block + Length - 4) != Length) {
+    if (count == 0 || ChecksumBlockSize(count, version) != Length || LoadUint32Le(Block + Length - 4) != Length) {
         throw Exception("checksum block of " + std::to_string(Length) + " bytes does not fit its volume count " +
                         std::to_string(count));
     }
@@ -61,23 +87,30 @@ TDistributionChecksums DecodeChecksumBlock(const uint8_t* Block, size_t Length) 
         throw Exception("checksum block is damaged: its own CRC-32 does not match");
     }
     TDistributionChecksums checksums;
-    checksums.CoversCatalog = coversCatalog;
+    checksums.Version = version;
+    const bool digests = checksums.HasSha256();
     const uint8_t* at = Block + VolumesAt;
-    for (size_t i = 0; i < count; ++i, at += 8) {
-        checksums.Volumes.push_back({LoadUint32Le(at), LoadUint32Le(at + 4)});
+    for (size_t i = 0; i < count; ++i) {
+        TVolumeChecksum volume{LoadUint32Le(at), LoadUint32Le(at + 4), {}};
+        at += 8;
+        if (digests) volume.Sha256 = LoadDigest(at);
+        checksums.Volumes.push_back(volume);
     }
-    if (coversCatalog) {
+    if (checksums.CoversCatalog()) {
         checksums.CatalogCrc = LoadUint32Le(at);
         at += 4;
+        if (digests) checksums.CatalogSha256 = LoadDigest(at);
     }
     checksums.DecodedLength = LoadUint32Le(at);
     checksums.DecodedCrc = LoadUint32Le(at + 4);
+    at += 8;
+    if (digests) checksums.DecodedSha256 = LoadDigest(at);
     return checksums;
 }
 
 TChecksumBlockSearch FindChecksumBlock(const uint8_t* File, size_t RecordsStart) {
     TChecksumBlockSearch search;
-    const size_t smallest = ChecksumBlockSize(1, false);
+    const size_t smallest = ChecksumBlockSize(1, 1);
     if (RecordsStart < smallest) return search;
     const uint32_t length = LoadUint32Le(File + RecordsStart - 4);
     if (length < smallest || length > RecordsStart) return search;
@@ -94,8 +127,18 @@ TChecksumBlockSearch FindChecksumBlock(const uint8_t* File, size_t RecordsStart)
     return search;
 }
 
-std::string CatalogChecksumProblem(const TDistributionChecksums& Checksums, uint32_t TrailerCrc) {
-    if (!Checksums.CoversCatalog || Checksums.CatalogCrc == TrailerCrc) return std::string();
-    return "the catalogue's CRC-32 is " + Hex(TrailerCrc) + ", but the checksum block records " +
-           Hex(Checksums.CatalogCrc) + "; the catalogue was changed after packing";
+std::string CatalogChecksumProblem(const TDistributionChecksums& Checksums, const uint8_t* Trailer, size_t Length) {
+    if (!Checksums.CoversCatalog()) return std::string();
+    const uint32_t crc = Crc32(Trailer, Length);
+    if (Checksums.CatalogCrc != crc) {
+        return "the catalogue's CRC-32 is " + HexCrc32(crc) + ", but the checksum block records " +
+               HexCrc32(Checksums.CatalogCrc) + "; the catalogue was changed after packing";
+    }
+    if (!Checksums.HasSha256()) return std::string();
+    const TSha256Digest digest = Sha256(Trailer, Length);
+    if (Checksums.CatalogSha256 != digest) {
+        return "the catalogue's SHA-256 is " + Sha256Hex(digest) + ", but the checksum block records " +
+               Sha256Hex(Checksums.CatalogSha256) + "; the catalogue was changed after packing";
+    }
+    return std::string();
 }

@@ -25,15 +25,32 @@ struct TValueChange {
     std::vector<BYTE> Data;
 };
 
+// A folder or a registry key this run created; taken back only when empty.
+struct TCreation {
+    bool IsFolder;
+    HKEY Root = nullptr;
+    std::string Path;
+};
+
+enum class TChangeKind { File, Value, Creation };
+
 // In the order the changes were made; the way back walks them from the end.
 struct TChange {
-    bool IsFile;
+    TChangeKind Kind;
     size_t Index;
 };
 
 std::vector<TFileChange> FileChanges;
 std::vector<TValueChange> ValueChanges;
+std::vector<TCreation> Creations;
 std::vector<TChange> Changes;
+
+bool KeyIsEmpty(HKEY key) {
+    DWORD subkeys = 0, values = 0;
+    return ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                              nullptr, nullptr) == ERROR_SUCCESS &&
+           subkeys == 0 && values == 0;
+}
 
 bool SamePathText(const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
@@ -89,15 +106,42 @@ void PutBack(const TValueChange& change) noexcept {
     }
     ::RegDeleteValueA(key.Get(), change.Name.c_str());
     if (change.KeyExisted) return;
-    DWORD subkeys = 0, values = 0;
-    if (::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
-                           nullptr, nullptr) != ERROR_SUCCESS)
-        return;
+    const bool empty = KeyIsEmpty(key.Get());
     key.Reset();
-    if (subkeys == 0 && values == 0) ::RegDeleteKeyA(change.Root, change.Key.c_str());
+    if (empty) ::RegDeleteKeyA(change.Root, change.Key.c_str());
+}
+
+void PutBack(const TCreation& creation) noexcept {
+    if (creation.IsFolder) {
+        // A process's current folder cannot be removed, and the destination page made it current.
+        const std::string parent = ExtractFilePath(creation.Path);
+        char current[MAX_PATH + 1] = {};
+        const DWORD n = ::GetCurrentDirectoryA(sizeof current, current);
+        if (n > 0 && n < sizeof current && ::lstrcmpiA(current, creation.Path.c_str()) == 0)
+            ::SetCurrentDirectoryA(parent.c_str());
+        // Fails, as it should, when something is left in it.
+        ::RemoveDirectoryA(creation.Path.c_str());
+        return;
+    }
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExA(creation.Root, creation.Path.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return;
+    UniqueRegKey key(raw);
+    const bool empty = KeyIsEmpty(key.Get());
+    key.Reset();
+    if (empty) ::RegDeleteKeyA(creation.Root, creation.Path.c_str());
 }
 
 }  // namespace
+
+void JournalFolderCreated(const std::string& path) {
+    Creations.push_back({true, nullptr, path});
+    Changes.push_back({TChangeKind::Creation, Creations.size() - 1});
+}
+
+void JournalKeyCreated(HKEY root, const std::string& key) {
+    Creations.push_back({false, root, key});
+    Changes.push_back({TChangeKind::Creation, Creations.size() - 1});
+}
 
 void JournalFileWrite(const std::string& path, TWriteKind kind) {
     // The first change holds the bytes from before the run; later writes change nothing more.
@@ -112,7 +156,7 @@ void JournalFileWrite(const std::string& path, TWriteKind kind) {
         return;
     }
     FileChanges.push_back(std::move(change));
-    Changes.push_back({true, FileChanges.size() - 1});
+    Changes.push_back({TChangeKind::File, FileChanges.size() - 1});
 }
 
 void JournalRegistryValue(HKEY root, const std::string& key, const std::string& name) {
@@ -135,7 +179,7 @@ void JournalRegistryValue(HKEY root, const std::string& key, const std::string& 
         }
     }
     ValueChanges.push_back(std::move(change));
-    Changes.push_back({false, ValueChanges.size() - 1});
+    Changes.push_back({TChangeKind::Value, ValueChanges.size() - 1});
 }
 
 std::vector<std::string> InstalledProductFiles() {
@@ -155,14 +199,22 @@ std::string InstalledShortcut() {
 
 void RollBackInstallation() noexcept {
     for (auto change = Changes.rbegin(); change != Changes.rend(); ++change) {
-        if (change->IsFile)
+        switch (change->Kind) {
+        case TChangeKind::File:
             PutBack(FileChanges[change->Index]);
-        else
+            break;
+        case TChangeKind::Value:
             PutBack(ValueChanges[change->Index]);
+            break;
+        case TChangeKind::Creation:
+            PutBack(Creations[change->Index]);
+            break;
+        }
     }
     Changes.clear();
     FileChanges.clear();
     ValueChanges.clear();
+    Creations.clear();
 }
 
 void CommitInstallation() noexcept {
@@ -171,4 +223,5 @@ void CommitInstallation() noexcept {
     Changes.clear();
     FileChanges.clear();
     ValueChanges.clear();
+    Creations.clear();
 }

@@ -19,6 +19,14 @@ enum class TWriteKind {
 // when that copy cannot be made, EInOutError names the file and nothing has been changed.
 void JournalFileWrite(const std::string& path, TWriteKind kind);
 
+// Call right after this run created the folder Path: the way back removes it again when it is
+// empty by then (a folder the user has put files into stays).
+void JournalFolderCreated(const std::string& path);
+
+// Call right after this run created the registry key Key below Root: the way back deletes it
+// again when it holds no value and no subkey by then.
+void JournalKeyCreated(HKEY root, const std::string& key);
+
 // Call before the value Name of the key Key below Root is written: its earlier contents (or
 // its absence, and the key's) are kept for the way back.
 void JournalRegistryValue(HKEY root, const std::string& key, const std::string& name);

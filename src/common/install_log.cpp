@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 
 namespace {
 
 UniqueFileHandle LogFile;
+// Full: a relative name is relative to the current folder at the start, which the page changes.
+std::string LogPath;
 
 // "hh:mm:ss " of the local time, so a reader sees where the time went.
 std::string TimeStamp() {
@@ -24,10 +27,19 @@ bool OpenInstallLog(const std::string& path) {
     // to the system at once.
     LogFile.Reset(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (LogFile.Valid()) LogPath = FullLongPath(path);
     return LogFile.Valid();
 }
 
 bool InstallLogOpen() noexcept { return LogFile.Valid(); }
+
+bool LogLiesIn(const std::string& log, const std::string& folder) {
+    if (folder.size() > 3) return PathLiesIn(log, folder);
+    // Every path of the drive lies below its root; only the root itself is the destination.
+    return ::lstrcmpiA(ExtractFilePath(FullLongPath(log)).c_str(), FullLongPath(folder).c_str()) == 0;
+}
+
+bool InstallLogLiesIn(const std::string& folder) { return LogFile.Valid() && LogLiesIn(LogPath, folder); }
 
 void LogLine(const std::string& text) noexcept {
     if (!LogFile) return;

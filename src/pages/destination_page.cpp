@@ -8,6 +8,8 @@
 #include "common/control_ids.h"
 #include "common/dialog_conventions.h"
 #include "common/globals.h"
+#include "common/install_journal.h"
+#include "common/install_log.h"
 #include "common/run_mode.h"
 #include "pages/destination_entry.h"
 #include "pages/page_conventions.h"
@@ -51,9 +53,9 @@ bool FolderExists(const std::string& entry) {
 
 bool EnsureFolder(const std::string& path) {
     if (FolderExists(path)) return true;
-    // A failed creation is not final: a folder the search cannot find (written with two
-    // trailing backslashes, say) can still be made current, and that is what decides.
-    ::CreateDirectoryA(path.c_str(), nullptr);
+    // A failed creation is not final: a folder the search cannot find can still be made
+    // current, and that is what decides. One this run made goes again if the run is taken back.
+    if (::CreateDirectoryA(path.c_str(), nullptr)) JournalFolderCreated(path);
     return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
 }
 
@@ -69,6 +71,12 @@ const char* const MakerKey = "Software\\Tallowbeck";
 std::string ProposeDestination() {
     std::string proposal;
     {
+        // Created by the read below when missing: then a run that is taken back deletes it again
+        // (when still empty), and so does the uninstaller.
+        HKEY raw = nullptr;
+        const bool existed = ::RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS;
+        const UniqueRegKey existing(raw);
+        if (!existed) JournalKeyCreated(HKEY_CURRENT_USER, MakerKey);
         TRegIniFile maker(MakerKey);
         proposal = maker.ReadString(ProductFolder, "RegDir", "");
     }
@@ -108,8 +116,13 @@ void StartPage(HWND dialog) {
 void Accept(HWND dialog) {
     // DestDir follows every press, accepted or not.
     DestDir = ReadItemText(dialog, DestinationEdit);
-    // A rejected entry is ignored silently; the user corrects it or cancels.
-    if (HasDestinationForm(DestDir) && EnsureFolder(DestDir)) ::EndDialog(dialog, 1);
+    // A rejected entry is ignored silently; the user corrects it or cancels. An accepted one is
+    // kept in its one spelling, which the record and the uninstaller compare later. A folder
+    // that holds the log could be neither taken back nor removed.
+    const TDestinationForm form = NormalizeDestination(DestDir);
+    if (form.Folder.empty() || InstallLogLiesIn(form.Folder) || !EnsureFolder(form.Folder)) return;
+    DestDir = form.Folder;
+    ::EndDialog(dialog, 1);
 }
 
 constexpr TPageHandlers DestinationPage{StartPage, Accept, /*AskBeforeCancel=*/true, nullptr};

@@ -155,3 +155,63 @@ std::string ModuleFileName() {
     DWORD length = ::GetModuleFileNameA(nullptr, name, MAX_PATH);
     return std::string(name, length);
 }
+
+namespace {
+
+std::string FullPath(const std::string& path) {
+    char full[MAX_PATH * 2] = {};
+    const DWORD n = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return (n > 0 && n < sizeof full) ? std::string(full, n) : path;
+}
+
+// The long form of Path, which must exist; empty when it cannot be had.
+std::string LongPath(const std::string& path) {
+    char longer[MAX_PATH * 2] = {};
+    const DWORD n = ::GetLongPathNameA(path.c_str(), longer, sizeof longer);
+    return (n > 0 && n < sizeof longer) ? std::string(longer, n) : std::string();
+}
+
+bool SamePathText(const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+UniqueFileHandle OpenForIdentity(const std::string& path) {
+    // No access asked for, every sharing allowed: even a file that is held open can be looked at.
+    return UniqueFileHandle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+}  // namespace
+
+std::string FullLongPath(const std::string& path) {
+    std::string full = FullPath(path);
+    while (full.size() > 3 && full.back() == '\\') full.pop_back();
+    // The part that exists gets its long names; what follows it is kept as written.
+    std::string head = full, tail;
+    while (head.size() > 3) {
+        const std::string longer = LongPath(head);
+        if (!longer.empty()) return longer + tail;
+        const size_t slash = head.find_last_of('\\');
+        if (slash == std::string::npos || slash <= 2) break;
+        tail.insert(0, head.substr(slash));
+        head.erase(slash);
+    }
+    return full;
+}
+
+bool PathLiesIn(const std::string& path, const std::string& folder) {
+    const std::string inner = FullLongPath(path);
+    std::string outer = FullLongPath(folder);
+    if (SamePathText(inner, outer)) return true;
+    if (outer.empty() || outer.back() != '\\') outer += '\\';
+    return inner.size() > outer.size() && SamePathText(inner.substr(0, outer.size()), outer);
+}
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+    const UniqueFileHandle first = OpenForIdentity(a);
+    const UniqueFileHandle second = OpenForIdentity(b);
+    if (!first || !second) return false;
+    BY_HANDLE_FILE_INFORMATION one{}, other{};
+    if (!::GetFileInformationByHandle(first.Get(), &one) || !::GetFileInformationByHandle(second.Get(), &other))
+        return false;
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber && one.nFileIndexHigh == other.nFileIndexHigh &&
+           one.nFileIndexLow == other.nFileIndexLow;
+}

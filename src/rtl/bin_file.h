@@ -73,5 +73,13 @@ private:
 [[noreturn]] void RaiseFileError(int code, const std::string& path);
 
 bool FileExists(const std::string& path);
+// Path made full (relative to the current folder) and, as far as it exists, long (no 8.3 names),
+// so that two spellings of one place compare equal without regard to case.
+std::string FullLongPath(const std::string& path);
+// Whether Path lies in Folder or below it (Folder itself counts); both compared as FullLongPath.
+bool PathLiesIn(const std::string& path, const std::string& folder);
+// Whether both paths name the same existing file, however they are spelt (a short name, another
+// case, a hard link): the file system's own identity of the two is compared.
+bool SameExistingFile(const std::string& a, const std::string& b);
 // The full path of the running program's file.
 std::string ModuleFileName();

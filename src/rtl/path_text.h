@@ -19,3 +19,12 @@ std::string ExtractFileName(const std::string& path);
 std::string ExtractFileExt(const std::string& path);
 // Replaces the extension (as ExtractFileExt finds it) by Ext, or appends Ext when there is none.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
+
+// Tells why Name cannot be one file or folder name of a path on Windows, or gives an empty
+// string when it can. The text completes a sentence about the name ("\"AUX\" names a Windows
+// device, not a file"): it holds a folder separator, a drive colon or another character Windows
+// refuses (a wildcard, a control character), ends in a dot or blank (Windows drops them, so the
+// name would be another), or names a device (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1..9 and
+// LPT1..9, also with an extension, blanks before it, or a superscript digit of code page 1252
+// after COM or LPT). Emptiness, "." and ".." are for the caller to judge.
+std::string FileNameProblem(const std::string& name);

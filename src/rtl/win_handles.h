@@ -73,6 +73,14 @@ struct RegKeyTraits {
 };
 using UniqueRegKey = UniqueResource<RegKeyTraits>;
 
+// A library loaded at run time (LoadLibrary), for a function only some runs need.
+struct LibraryTraits {
+    using Value = HMODULE;
+    static Value Null() { return nullptr; }
+    static void Close(Value h) { ::FreeLibrary(h); }
+};
+using UniqueLibrary = UniqueResource<LibraryTraits>;
+
 template <class T>
 struct GdiObjectTraits {
     using Value = T;

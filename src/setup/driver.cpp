@@ -8,9 +8,11 @@
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
 #include "rtl/error_report.h"
+#include "rtl/exception.h"
 #include "rtl/win_handles.h"
 #include "setup/backdrop.h"
 #include "setup/install_record_file.h"
+#include "setup/own_signature.h"
 #include "setup/product_in_use.h"
 #include "setup/unattended.h"
 #include "shell/shell.h"
@@ -105,8 +107,20 @@ SequenceEnd RunSequence() {
     return SequenceEnd::Completed;
 }
 
+// A run with switches ends with 0 only when everything documented was made: a shortcut that was
+// asked for and is not there ends it as an error during the installation, which is taken back.
+void RequireShortcut() {
+    const std::string made = InstalledShortcut();
+    if (!made.empty() && FileExists(made)) return;
+    throw EInOutError(ERROR_CANNOT_MAKE, "The shortcut " + (made.empty() ? Config.ShortcutName : made) +
+                                             " could not be made in the Programs folder.");
+}
+
 void Complete() {
-    if (PageResult == 1) CreateProgramsShortcut();
+    if (PageResult == 1) {
+        CreateProgramsShortcut();
+        if (Options.AnyArgument) RequireShortcut();
+    }
     // The record before the entry: once the product is listed, its uninstaller finds the record.
     WriteInstallRecord();
     WriteUninstallEntry(CatalogTotal);
@@ -147,7 +161,13 @@ void LaunchProduct() {
 }
 
 int SetupMain() {
-    if (const std::optional<int> ended = TakeCommandLine()) return *ended;
+    std::optional<int> ended = TakeCommandLine();
+    if (!ended) ended = RefuseBrokenSignature();
+    if (ended) {
+        // Only what reading the proposal may have created (the maker's registry key).
+        RollBackInstallation();
+        return *ended;
+    }
     StartUp();
     bool completed = false;
     switch (RunSequence()) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalog/crc32.h"
 #include "catalog/distribution_format.h"
 #include "catalog/install_record.h"
 #include "common/globals.h"
@@ -9,21 +10,68 @@
 #include "rtl/bin_file.h"
 #include "stages/product_split.h"
 
+namespace {
+
+TRecordedFile Measure(const std::string& path) {
+    TBinaryFile file;
+    file.Reset(path, FileModeRead | FileShareDenyWrite);
+    TRecordedFile recorded{path, 0, 0};
+    uint8_t buffer[TransferBlockSize];
+    while (size_t got = file.BlockRead(buffer, sizeof buffer)) {
+        recorded.Crc = Crc32(buffer, got, recorded.Crc);
+        recorded.Size += static_cast<int64_t>(got);
+    }
+    file.Close();
+    return recorded;
+}
+
+// The record an earlier installation left in the destination folder; empty when there is none
+// that can be read whole.
+TInstallRecord EarlierRecord(const std::string& path) {
+    TInstallRecord record;
+    TBinaryFile file;
+    if (!FileExists(path) || file.TryReset(path, FileModeRead | FileShareDenyWrite) != 0) return record;
+    // Records are a few kilobytes; anything much larger is not one.
+    const int64_t size = file.FileSize();
+    if (size <= 0 || size > (int64_t(4) << 20)) return record;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    file.BlockReadExact(&bytes[0], bytes.size());
+    file.Close();
+    if (!DecodeInstallRecord(bytes, record).empty()) record = TInstallRecord();
+    return record;
+}
+
+// A kept file is the user's unless an earlier record lists it with the bytes it still has: then
+// it is that installation's file, unchanged, and stays in the record so the uninstaller removes it.
+void AddUnchangedKeptFiles(TInstallRecord& record, const TInstallRecord& earlier) {
+    for (const std::string& path : KeptProductFiles()) {
+        for (const TRecordedFile& listed : earlier.Files) {
+            if (::lstrcmpiA(listed.Path.c_str(), path.c_str()) != 0) continue;
+            const TRecordedFile now = Measure(path);
+            if (now.Size == listed.Size && now.Crc == listed.Crc) record.Files.push_back(now);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 void WriteInstallRecord() {
+    const std::string path = JoinPath(DestDir, InstallRecordName);
     TInstallRecord record;
     record.Folder = DestDir;
     // Sizes and CRCs as the files were written, not read back: a place that was tried and kept a
     // file of someone else's is not ours to list.
-    for (const std::string& path : InstalledProductFiles()) {
-        if (const TFileCheck* written = WrittenProductFile(path))
-            record.Files.push_back({path, written->Size(), written->Crc()});
+    for (const std::string& written : InstalledProductFiles()) {
+        if (const TFileCheck* check = WrittenProductFile(written))
+            record.Files.push_back({written, check->Size(), check->Crc()});
     }
+    AddUnchangedKeptFiles(record, EarlierRecord(path));
     // A shortcut the shell could not save is not there to be removed later.
     record.Shortcut = InstalledShortcut();
     if (!record.Shortcut.empty() && !FileExists(record.Shortcut)) record.Shortcut.clear();
     const std::string text = EncodeInstallRecord(record);
 
-    const std::string path = JoinPath(DestDir, InstallRecordName);
     JournalFileWrite(path, TWriteKind::Temporary);
     TBinaryFile file;
     file.Rewrite(path, FileModeReadWrite | FileShareDenyWrite);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "catalog/distribution_format.h"
 #include "catalog/install_record.h"
 #include "common/config.h"
 #include "common/globals.h"
@@ -17,11 +18,14 @@
 #include "rtl/exception.h"
 #include "rtl/win_handles.h"
 #include "shell/shell.h"
+#include "stages/stages.h"
 
 namespace {
 
 bool StagesBegan = false;
 TErrorEnding Ending;
+// The destination of an unattended run as the page's box would hold it, asked for once.
+std::optional<std::string> UnattendedEntry;
 
 std::string SetupCaption() { return Config.ProductName + " Setup"; }
 
@@ -73,20 +77,74 @@ std::string MissingTemplate() {
     return {};
 }
 
-// Why the shortcut name cannot be a file name in the Programs folder, or empty when it can. The
-// page takes what is typed; a switch is checked, since a name with a folder in it would put the
-// shortcut elsewhere.
-std::string GroupProblem(const std::string& name) {
-    if (name.size() > PageTextMaxChars) return "it is longer than " + std::to_string(PageTextMaxChars) + " characters";
-    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
-        return "it holds a character that a file name cannot hold (\\ / : * ? \" < > |)";
-    return {};
-}
-
 std::string UpperAnsi(std::string text) {
     // As the page's upper-case box turns it, in the system's code page.
     if (!text.empty()) ::CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
     return text;
+}
+
+const std::string& UnattendedDestinationEntry() {
+    if (!UnattendedEntry) UnattendedEntry = UpperAnsi(DestinationProposal());
+    return *UnattendedEntry;
+}
+
+// The command line in the system's code page, as GetCommandLineA gives it, but with a control
+// character (refused in every folder and file name) in place of each character the code page
+// lacks: the system's own conversion would give "?" or a look-alike letter ("A" for "\u0100"), and
+// so a name of another file.
+std::string CommandLineInCodePage() {
+    const wchar_t* wide = ::GetCommandLineW();
+    const char missing[] = "\x01";
+    BOOL used = FALSE;
+    const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, nullptr, 0, missing, &used);
+    if (size <= 0) return ::GetCommandLineA();  // a code page without that choice (UTF-8)
+    std::string text(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, &text[0], size, missing, &used);
+    text.resize(static_cast<size_t>(size - 1));
+    return text;
+}
+
+// Why the shortcut name cannot be a file name in the Programs folder, or empty when it can. The
+// page takes what is typed; a switch is checked, since a name with a folder in it would put the
+// shortcut elsewhere, a device name would be no file, and a name too long for the link object
+// would leave the installation without its shortcut.
+std::string GroupProblem(const std::string& name) {
+    if (name.size() > PageTextMaxChars) return "it is longer than " + std::to_string(PageTextMaxChars) + " characters";
+    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
+        return "it holds a character that a file name cannot hold (\\ / : * ? \" < > |)";
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "it holds a character that is not in the system's code page, or a control character";
+    const std::string problem = FileNameProblem(name + ".LNK");
+    if (!problem.empty()) return "the file name \"" + name + ".LNK\" " + problem;
+    const std::string path = ProgramsShortcutPath(name);
+    if (path.size() > ShortcutPathMaxChars)
+        return "the shortcut's path " + path + " would be " + std::to_string(path.size()) +
+               " characters long; at most " + std::to_string(ShortcutPathMaxChars) + " are possible";
+    return {};
+}
+
+// Why the log cannot be written where /LOG says, or empty when it can: it must not overwrite the
+// setup program or a volume of the distribution (every later run would find it damaged), nor lie
+// in the destination folder of an unattended run (see LogLiesIn).
+std::string LogProblem(const std::string& log) {
+    auto samePlace = [&](const std::string& file) {
+        return SameExistingFile(log, file) || ::lstrcmpiA(FullLongPath(log).c_str(), FullLongPath(file).c_str()) == 0;
+    };
+    const std::string own = ModuleFileName();
+    if (samePlace(own)) return "it is the setup program itself";
+    for (int disk = 1; disk <= LastDisk; ++disk) {
+        const std::string volume =
+            JoinPath(ExtractFilePath(own), ChangeFileExt(Config.VolumeName, VolumeExtension(disk)));
+        if (samePlace(volume)) return "it is the distribution's volume " + volume;
+    }
+    if (RunsUnattended()) {
+        const std::string folder = NormalizeDestination(UnattendedDestinationEntry()).Folder;
+        if (!folder.empty() && LogLiesIn(log, folder))
+            return "it lies in the destination folder " + folder +
+                   ", which a failed installation or the uninstaller could then not remove";
+    }
+    return {};
 }
 
 [[noreturn]] void RefuseDestination(int code, const std::string& entry, const std::string& why) {
@@ -132,15 +190,22 @@ void LogUninstallEntry() {
 }  // namespace
 
 std::optional<int> TakeCommandLine() {
-    std::vector<std::string> arguments = SplitCommandLine(::GetCommandLineA());
+    std::vector<std::string> arguments = SplitCommandLine(CommandLineInCodePage());
     arguments.erase(arguments.begin());
     Options = ParseSetupArguments(arguments);
     // Without arguments the run is exactly the specified one: exit codes 0 and 1, no log.
     if (!Options.AnyArgument) return std::nullopt;
 
-    if (Options.Log && !OpenInstallLog(*Options.Log)) {
-        Tell("The log file " + *Options.Log + " cannot be created.", MB_ICONSTOP);
-        return ExitCouldNotStart;
+    if (Options.Log) {
+        const std::string problem = LogProblem(*Options.Log);
+        if (!problem.empty()) {
+            Tell("The log file " + *Options.Log + " cannot be used: " + problem + ".", MB_ICONSTOP);
+            return ExitCouldNotStart;
+        }
+        if (!OpenInstallLog(*Options.Log)) {
+            Tell("The log file " + *Options.Log + " cannot be created.", MB_ICONSTOP);
+            return ExitCouldNotStart;
+        }
     }
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
@@ -193,18 +258,14 @@ std::optional<int> TakeCommandLine() {
 }
 
 void ChooseUnattendedDestination() {
-    const std::string entry = UpperAnsi(DestinationProposal());
+    const std::string entry = UnattendedDestinationEntry();
     LogLine("Destination folder " + entry + (Options.Dir ? " (from /DIR)" : " (proposed by the registry)"));
-    if (entry.size() > PageTextMaxChars)
-        RefuseDestination(ERROR_FILENAME_EXCED_RANGE, entry,
-                          "it is longer than the " + std::to_string(PageTextMaxChars) + " characters Setup takes");
-    if (!HasDestinationForm(entry))
-        RefuseDestination(ERROR_INVALID_NAME, entry,
-                          "it must begin with a drive letter and a colon, followed by nothing or a backslash");
-    if (!EnsureFolder(entry))
+    const TDestinationForm form = NormalizeDestination(entry);
+    if (form.Folder.empty()) RefuseDestination(ERROR_INVALID_NAME, entry, form.Problem);
+    if (!EnsureFolder(form.Folder))
         RefuseDestination(ERROR_PATH_NOT_FOUND, entry,
                           "it neither exists nor can be created (only its last level is created)");
-    DestDir = entry;
+    DestDir = form.Folder;
     LogLine("Licence agreement: accepted by the administrator who started the unattended installation");
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 // Room for this many characters of the shortcut's path, and its terminating null.
-constexpr int MaxWidePathChars = 254;
+constexpr int MaxWidePathChars = int(ShortcutPathMaxChars);
 
 std::string ProgramsFolder() {
     TRegIniFile explorer("Software\\microsoft\\windows\\currentversion\\explorer");
@@ -41,6 +41,11 @@ TWidePath WideShortcutPath(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ProgramsShortcutPath(const std::string& name) {
+    const std::string programs = ProgramsFolder();
+    return programs.empty() ? std::string() : JoinPath(programs, name + ".LNK");
+}
 
 void CreateProgramsShortcut() {
     const std::string programs = ProgramsFolder();

@@ -1,10 +1,19 @@
 // What the setup program leaves in the shell: the Programs-menu shortcut and the uninstall entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The key below HKLM whose subkeys are the machine's list of removable programs.
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
+
+// The longest path of the shortcut file that the shell's link object takes from us.
+constexpr size_t ShortcutPathMaxChars = 254;
+
+// The path the shortcut named Name gets: Name + ".LNK" in the user's Programs folder, as the
+// registry's "Shell Folders" name it; empty when that folder is not named.
+std::string ProgramsShortcutPath(const std::string& name);
 
 // Writes the shortcut ShortcutName + ".LNK" to the installed main executable into the user's
 // Programs folder. Failures end it quietly: the installation completes all the same.

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr size_t CopyBlockSize = TransferBlockSize;
-// Disks after the first that the stage asks for.
-constexpr int LastDisk = 4;
 
 // The first volume draws whenever the picture changes: its first block, and each block that
 // moves the figure or the bar's boundary (a block that moves neither would paint the same
@@ -44,7 +42,9 @@ void LogCatalog() {
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) ++files;
     LogLine("Catalogue read: " + std::to_string(files) + " files besides the main executable, " +
             std::to_string(CatalogTotal) + " bytes decoded, " +
-            (CatalogChecks ? "checksum block present" : "no checksum block"));
+            (!CatalogChecks               ? "no checksum block"
+             : CatalogChecks->HasSha256() ? "checksum block present, with SHA-256 digests"
+                                          : "checksum block present, CRC-32 only"));
 }
 
 TBinaryFile OpenVolume(const std::string& path) {

@@ -7,6 +7,7 @@
 #include "common/globals.h"
 #include "common/install_journal.h"
 #include "common/install_log.h"
+#include "common/run_mode.h"
 #include "lzh/lzh_block_unpack.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
@@ -35,11 +36,12 @@ public:
 
 // Creates the main executable, or opens an existing one that cannot be recreated (write only,
 // shared) without truncating it. False when neither works. An earlier installation's main
-// executable is kept aside first, for the way back.
-bool OpenMainExe(const std::string& path) {
+// executable is kept aside first, for the way back. Gives the system's error code, 0 when open.
+DWORD OpenMainExe(const std::string& path) {
     JournalFileWrite(path, TWriteKind::ProductFile);
-    if (MainExeFile.TryRewrite(path, FileModeReadWrite | FileShareCompat) == 0) return true;
-    return MainExeFile.TryReset(path, FileModeWrite | FileShareDenyNone) == 0;
+    const DWORD error = MainExeFile.TryRewrite(path, FileModeReadWrite | FileShareCompat);
+    if (error == 0 || MainExeFile.TryReset(path, FileModeWrite | FileShareDenyNone) == 0) return 0;
+    return error;
 }
 
 // Decodes the archive into the main executable and deletes the archive, cancelled or not.
@@ -49,8 +51,11 @@ bool DecodeArchive() {
     const std::string archive = JoinPath(DestDir, Config.ArchiveName);
     // The archive first: when it cannot be opened the setup ends with nothing new written.
     ArchiveFile.Reset(archive, FileModeRead | FileShareCompat);
-    if (!OpenMainExe(JoinPath(DestDir, Config.MainExeName))) {
+    const std::string mainExe = JoinPath(DestDir, Config.MainExeName);
+    if (const DWORD error = OpenMainExe(mainExe)) {
         ArchiveFile.Close();
+        // A run with switches says which file stopped it (the product, started meanwhile, say).
+        if (Options.AnyArgument) RaiseFileError(static_cast<int>(error), mainExe);
         return false;
     }
     ResetStreamAdapters();
@@ -76,7 +81,9 @@ void ExtractProduct(HWND dialog) {
     if (!InstallRunning) return;
     DecodedStream.Verify();
     LogLine("Archive decoded: " + std::to_string(CatalogTotal) + " bytes" +
-            (CatalogChecks ? ", CRC-32 matches the checksum block" : ", no checksum recorded"));
+            (!CatalogChecks               ? ", no checksum recorded"
+             : CatalogChecks->HasSha256() ? ", SHA-256 matches the checksum block"
+                                          : ", CRC-32 matches the checksum block"));
     SplitProduct();
     ReleaseCatalog();
 }

@@ -1,5 +1,6 @@
 // The checksums that the packager records for a distribution, when the setup program's trailer
-// carries them: size and CRC-32 of every volume, length and CRC-32 of the decoded stream.
+// carries them: size and SHA-256 of every volume, length and SHA-256 of the decoded stream (an
+// earlier packager's block has no SHA-256; then the CRC-32 is checked in its place).
 // Without them every check here passes, and the setup program works as it always did.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "catalog/checksum_block.h"
+#include "catalog/sha256.h"
 
 // Set by ReadCatalog when the trailer has the checksum block.
 extern std::optional<TDistributionChecksums> CatalogChecks;
@@ -24,13 +26,16 @@ public:
     void Add(const void* data, size_t length) noexcept;
     // True when the bytes are the packed volume's, or when nothing was recorded for it.
     bool Matches() const noexcept;
-    // For the log: the bytes followed, their CRC-32 and what the checksum block says of them.
+    // For the log: the bytes followed, their checksums and what the checksum block says of them.
     std::string Describe() const;
 
 private:
+    const TVolumeChecksum* Recorded() const noexcept;
+
     int disk_;
     uint64_t size_ = 0;
     uint32_t crc_ = 0;
+    TSha256 sha256_;
 };
 
 // Ends the setup: the named volume is not the one the distribution was packed with.
@@ -47,6 +52,7 @@ public:
 private:
     int64_t length_ = 0;
     uint32_t crc_ = 0;
+    TSha256 sha256_;
 };
 
 // Follows the bytes of one file as the installation writes it, for the install record: what

@@ -19,6 +19,7 @@ constexpr int32_t CopyBlockSize = int32_t(TransferBlockSize);
 
 // The files written, each measured as its bytes went out.
 std::map<std::string, TFileCheck> WrittenFiles;
+std::vector<std::string> KeptFiles;
 
 // Copies Size bytes from the source's current position in blocks of 2048, the last block
 // holding the rest (1 to 2048 bytes; none for an empty file), and measures what was written.
@@ -71,6 +72,8 @@ const TFileCheck* WrittenProductFile(const std::string& path) {
     return found == WrittenFiles.end() ? nullptr : &found->second;
 }
 
+const std::vector<std::string>& KeptProductFiles() { return KeptFiles; }
+
 void SplitProduct() {
     WrittenFiles.clear();
     TBinaryFile mainExe;
@@ -80,7 +83,8 @@ void SplitProduct() {
         const TEntryPlacement placement = PlacementOf(entry->Name);
         // Libraries and documents the user already has are kept.
         if (placement == TEntryPlacement::KeptIfPresent && FileExists(JoinPath(DestDir, entry->Name))) {
-            LogLine("File kept: " + JoinPath(DestDir, entry->Name) + " was there before and is not replaced");
+            KeptFiles.push_back(JoinPath(DestDir, entry->Name));
+            LogLine("File kept: " + KeptFiles.back() + " was there before and is not replaced");
             continue;
         }
         TBinaryFile target;

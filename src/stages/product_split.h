@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "stages/integrity_checks.h"
 
@@ -15,3 +16,7 @@ void SplitProduct();
 // A file the split wrote (the main executable included, as it was cut back): size and CRC-32 of
 // the bytes as they went to the disk. Null for a path the split did not write.
 const TFileCheck* WrittenProductFile(const std::string& path);
+
+// The files of the destination folder that the split kept (libraries and documents that were
+// there before), in the order of the catalogue.
+const std::vector<std::string>& KeptProductFiles();

@@ -9,7 +9,6 @@
 #include "catalog/catalog_checks.h"
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_record.h"
-#include "catalog/crc32.h"
 #include "catalog/little_endian.h"
 #include "catalog/trailer_end.h"
 #include "rtl/bin_file.h"
@@ -26,7 +25,7 @@ namespace {
 }
 
 // The same judgement mkdist makes of a catalogue, on the list as read.
-void CheckCatalog(uint32_t trailerCrc) {
+void CheckCatalog(const std::vector<uint8_t>& trailerBytes) {
     TCatalogTrailer trailer;
     trailer.Total = CatalogTotal;
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) {
@@ -35,7 +34,7 @@ void CheckCatalog(uint32_t trailerCrc) {
     const std::vector<std::string> problems = CatalogLayoutProblems(trailer);
     if (!problems.empty()) RaiseDamagedCatalog(problems.front());
     if (CatalogChecks) {
-        const std::string problem = CatalogChecksumProblem(*CatalogChecks, trailerCrc);
+        const std::string problem = CatalogChecksumProblem(*CatalogChecks, trailerBytes.data(), trailerBytes.size());
         if (!problem.empty()) RaiseDamagedCatalog(problem);
     }
 }
@@ -76,12 +75,12 @@ void ReadCatalog() {
     ReadChecksumBlock(self, recordsStart);
     self.Seek(recordsStart);
     // The trailer's bytes in file order (records, count, total), for the checksum block.
-    uint32_t trailerCrc = 0;
+    std::vector<uint8_t> trailerBytes;
     std::unique_ptr<TCatalogEntry>* tail = &CatalogHead;
     for (int i = 0; i < count; ++i) {
         uint8_t record[CatalogRecordSize];
         self.BlockReadExact(record, sizeof record);
-        trailerCrc = Crc32(record, sizeof record, trailerCrc);
+        trailerBytes.insert(trailerBytes.end(), record, record + sizeof record);
         if (record[0] > CatalogNameCapacity) {
             RaiseDamagedCatalog("a name length of " + std::to_string(record[0]) + " does not fit its record");
         }
@@ -94,9 +93,9 @@ void ReadCatalog() {
         tail = &(*tail)->Next;
     }
     self.Close();
-    trailerCrc = Crc32(&count, 1, trailerCrc);
-    trailerCrc = Crc32(total, sizeof total, trailerCrc);
-    CheckCatalog(trailerCrc);
+    trailerBytes.push_back(count);
+    trailerBytes.insert(trailerBytes.end(), total, total + sizeof total);
+    CheckCatalog(trailerBytes);
 }
 
 void ReleaseCatalog() noexcept {

@@ -51,6 +51,8 @@ def test_installation_completes(env_driver, dist, dest, answer):
     driver.reg_delete_tree("HKCU", UNINSTALL_KEY)
     proc = install(env, driver, dist, dest)
     answer_completion(driver, proc, answer, screenshot="completion-question")
+    # The folder in its one spelling, which everything names: no trailing backslash but a root's.
+    dest = dest.rstrip("\\") if len(dest) > 3 else dest
 
     main_exe = join_path(dest, "Glyphwork.Exe")
     assert env.to_unix(main_exe).is_file()

@@ -1,15 +1,22 @@
 """The setup program judges its catalogue by the same rules as mkdist before it writes anything,
 and takes its disk count and archive size from the configuration block that mkdist pack writes
-into the copy of Setup.exe, so any product packed with the stock build installs."""
+into the copy of Setup.exe, so any product packed with the stock build installs. A volume that
+is not byte for byte the packed one is refused by its SHA-256, even when it was altered so that
+its size and CRC-32 and the decoded stream's CRC-32 stay as packed."""
+import hashlib
 import re
+import subprocess
+import zlib
 
 import pytest
 
-from harness import IDOK
-from catalogue_trailer import rewrite_catalogue, to_version_1
+from harness import IDCANCEL, IDOK
+from catalogue_trailer import rewrite_catalogue, to_version
 from stages_support import bar_colours
-from steps import (MAIN_EXE, STAGE_CAPTION, assert_installed, dest_files, disk_question, finish_installation, help_dir,
-                   install, pack, start_to_stages)
+from steps import (MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, dest_files, disk_question, expect_abort,
+                   finish_installation, help_dir, install, mkdist, pack, start_to_stages)
+from tampering import TEXT_NAME, alter_last_volume, attack_product, copy_distribution
+from test_unattended import fresh_parent, read_log, run_setup
 
 
 def names_swapped(records):
@@ -51,6 +58,11 @@ CATALOG_CASES = {
     "two names swapped": (names_swapped, False,
                           r"The file catalogue of the setup program is damaged: the catalogue's CRC-32 is 0x[0-9A-F]{8}, "
                           r"but the checksum block records 0x[0-9A-F]{8}; the catalogue was changed after packing\."),
+    # As if the bytes had been chosen to keep the CRC-32: only the digest can tell.
+    "two names swapped, CRC-32 kept": (names_swapped, "crc only",
+                                       r"The file catalogue of the setup program is damaged: the catalogue's SHA-256 "
+                                       r"is [0-9a-f]{64}, but the checksum block records [0-9a-f]{64}; the catalogue "
+                                       r"was changed after packing\."),
     "a name twice in other case": (name_twice_in_other_case, True,
                                    r'The file catalogue of the setup program is damaged: entry 5 \("glyph\.hlp"\) '
                                    r"has the same name as entry 2\."),
@@ -87,7 +99,7 @@ ONE_DISK_PRODUCT = {"MAIN.EXE": 50000, "UnInstal.Exe": 9000, "README": 4000}
 
 def test_a_distribution_with_the_earlier_checksum_block_still_installs(wine_env, driver):
     dist = pack(wine_env, "C:\\checks\\version-1", sizes=ONE_DISK_PRODUCT)
-    to_version_1(dist.unix / "Setup.exe")
+    to_version(dist.unix / "Setup.exe", 1)
     dest = "C:\\CHECKS\\VERSION-1"
     install(wine_env, driver, dist, dest, shortcut=False)
     assert_installed(wine_env, dist, dest)
@@ -138,3 +150,116 @@ def test_the_copy_bar_runs_to_the_archive_size_written_by_pack(wine_env, driver)
     driver.click(question.hwnd, IDOK)
     finish_installation(driver, proc)
     assert dest_files(wine_env, dest)[MAIN_EXE] == dist.main_exe
+
+
+# The attack: a product whose last file, a text file, lies in the second of two volumes.
+ATTACK_DISK = 30000
+
+
+def attacked(env, folder: str):
+    """The product packed into FOLDER, its text file then overwritten inside the last volume with
+    every CRC-32 and size kept (see tampering.py); returns the distribution and the new text."""
+    dist = pack(env, folder, contents=attack_product(), disk_size=ATTACK_DISK)
+    assert dist.volumes == ["Glyphwor.001", "Glyphwor.002"]
+    return dist, alter_last_volume(env, dist, "Setup.exe", ATTACK_DISK)
+
+
+def run_mkdist(*words):
+    return subprocess.run([str(mkdist()), *map(str, words)], capture_output=True, text=True)
+
+
+def test_a_change_that_keeps_every_crc_is_refused_by_mkdist(wine_env, tmp_path):
+    dist, text = attacked(wine_env, "C:\\checks\\attack-mkdist")
+    # The attack is real: with the checksums an earlier mkdist recorded (CRC-32 only), verify
+    # finds nothing and unpack writes the altered text.
+    crc_only = copy_distribution(dist, tmp_path / "crc-only")
+    to_version(crc_only / "Setup.exe", 2)
+    fooled = run_mkdist("verify", crc_only)
+    assert fooled.returncode == 0 and "verify: OK" in fooled.stdout, fooled.stdout + fooled.stderr
+    assert run_mkdist("unpack", crc_only, tmp_path / "fooled").returncode == 0
+    assert (tmp_path / "fooled" / TEXT_NAME).read_bytes() == text != dist.files[TEXT_NAME]
+
+    verify = run_mkdist("verify", dist.unix)
+    assert verify.returncode == 1
+    assert re.search(r"problem: \S*Glyphwor\.002: SHA-256 [0-9a-f]{64}, but the checksum block records "
+                     r"[0-9a-f]{64}; the volume was changed or belongs to another distribution", verify.stderr), \
+        verify.stderr
+    assert "verify: OK" not in verify.stdout
+    unpack = run_mkdist("unpack", dist.unix, tmp_path / "out")
+    assert unpack.returncode == 1 and "nothing was written" in unpack.stderr, unpack.stderr
+    assert not (tmp_path / "out").exists()
+    # list shows what the setup program holds: the packed volume's digest, not the altered one's.
+    listing = run_mkdist("list", dist.unix / "Setup.exe").stdout
+    first = dist.volume(1).read_bytes()
+    assert (f"Glyphwor.001  {len(first)} bytes  CRC-32 0x{zlib.crc32(first):08X}  "
+            f"SHA-256 {hashlib.sha256(first).hexdigest()}") in listing, listing
+    assert hashlib.sha256(dist.volume(2).read_bytes()).hexdigest() not in listing
+
+
+def flip_byte(dist, number):
+    data = bytearray(dist.volume(number).read_bytes())
+    data[len(data) // 3] ^= 0x20
+    dist.volume(number).write_bytes(bytes(data))
+
+
+def swap_in_volume_1_of_another(env, dist):
+    """Volume 1 of the same product packed with one byte of it changed: every volume 1 holds
+    exactly the disk size, so the sizes match."""
+    contents = attack_product()
+    main = bytearray(contents["MAIN.EXE"])
+    main[100] ^= 0xFF
+    contents["MAIN.EXE"] = bytes(main)
+    other = pack(env, dist.folder + "-other", contents=contents, disk_size=ATTACK_DISK)
+    assert other.volume(1).stat().st_size == dist.volume(1).stat().st_size
+    assert other.volume(1).read_bytes() != dist.volume(1).read_bytes()
+    dist.volume(1).write_bytes(other.volume(1).read_bytes())
+
+
+# How the distribution is changed, and the volume the setup program must name.
+CHANGED_VOLUMES = {
+    "text altered in the last volume, every CRC-32 kept": (lambda env, dist: alter_last_volume(
+        env, dist, "Setup.exe", ATTACK_DISK), 2),
+    "a byte flipped in volume 1": (lambda env, dist: flip_byte(dist, 1), 1),
+    "a byte flipped in volume 2": (lambda env, dist: flip_byte(dist, 2), 2),
+    "volume 1 of another distribution": (swap_in_volume_1_of_another, 1),
+}
+
+
+@pytest.mark.parametrize("case", sorted(CHANGED_VOLUMES))
+def test_a_changed_volume_ends_a_silent_install_with_exit_code_4_and_nothing_installed(wine_env, driver, case):
+    change, number = CHANGED_VOLUMES[case]
+    slug = re.sub(r"\W+", "-", case)
+    dist = pack(wine_env, "C:\\checks\\silent-" + slug, contents=attack_product(), disk_size=ATTACK_DISK)
+    change(wine_env, dist)
+    helps = help_dir(wine_env)
+    help_before = sorted(p.name for p in helps.iterdir()) if helps else []
+    dest = "C:\\CHECKS\\SILENT-" + slug.upper()
+    fresh_parent(wine_env, dest)
+    log = "C:\\checks\\silent-" + slug + ".log"
+    proc, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", f"/DIR={dest}", f"/LOG={log}")
+    assert driver.wait_exit(proc, timeout=120) == 4
+    lines = read_log(wine_env, log)
+    volume = f"Glyphwor.{number:03d}"
+    assert any(line.startswith(f"Volume {number} read: {dist.folder}\\{volume}, ") and
+               line.endswith(", does not match the checksum block") for line in lines), lines
+    error = next(line for line in lines if line.startswith("Error: "))
+    assert f"The file {volume} is damaged or belongs to another distribution." in error
+    assert not any(line.startswith("Archive decoded") for line in lines)
+    assert lines[-1] == "Exit code: 4"
+    assert dest_files(wine_env, dest) == {}
+    helps = help_dir(wine_env)
+    assert (sorted(p.name for p in helps.iterdir()) if helps else []) == help_before
+
+
+def test_a_change_that_keeps_every_crc_is_refused_like_a_wrong_disk(wine_env, driver):
+    dist, _ = attacked(wine_env, "C:\\checks\\attack-interactive")
+    dest = "C:\\CHECKS\\ATTACK"
+    proc = start_to_stages(wine_env, driver, dist, dest)
+    stage = driver.wait_window(caption=STAGE_CAPTION)
+    wrong = driver.answer_message_box(caption="", button=IDOK, timeout=60)
+    driver.screenshot("wrong-disk")
+    assert (wrong.text, wrong.owner) == (WRONG_DISK, stage["hwnd"])
+    question = disk_question(driver)
+    driver.click(question.hwnd, IDCANCEL)
+    assert expect_abort(driver, proc) == 0
+    assert dest_files(wine_env, dest) == {}, "the archive begun is taken back"

@@ -162,6 +162,11 @@ REJECTED = [
     ("bare drive without a volume", [], "Q:"),
     # Relative to the current directory of drive C, which the page itself changes.
     ("drive-relative", [], "C:GWPAGES_REL"),
+    # Folders that could be created but never be recorded, compared or removed as typed.
+    ("parent reference", [], "C:\\GWPAGES_A\\..\\WINDOWS"),
+    ("trailing blank", [], "C:\\GWPAGES_A "),
+    ("device", [], "C:\\AUX"),
+    ("wildcard in an existing folder", ["GWPAGES_OLD"], "C:\\GWPAGES_OLD\\*.GLF"),
 ]
 
 
@@ -196,7 +201,6 @@ ACCEPTED = [
     ("new folder", [], "C:\\GWPAGES_NEW", ["GWPAGES_NEW"]),
     ("existing folder, trailing backslash", ["GWPAGES_OLD"], "C:\\GWPAGES_OLD\\", []),
     ("existing folder, two trailing backslashes", ["GWPAGES_OLD"], "C:\\GWPAGES_OLD\\\\", []),
-    ("wildcard in an existing folder", ["GWPAGES_OLD"], "C:\\GWPAGES_OLD\\*.GLF", []),
 ]
 
 
@@ -214,7 +218,7 @@ def test_accepted_entry_goes_on(wine_env, driver, clean_maker_key, scratch_folde
     assert top_level_entries(wine_env) == before | set(created)
     for name in created:
         assert wine_env.to_unix("C:\\" + name).is_dir()
-    # Nothing is made inside a folder that was there (no "*.GLF" folder either).
+    # Nothing is made inside a folder that was there.
     assert {name: sorted(p.name for p in wine_env.to_unix("C:\\" + name).iterdir()) for name in folders} \
         == old_contents
     leave_by_cancel(driver, licence, proc)

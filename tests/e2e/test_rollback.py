@@ -152,36 +152,14 @@ def test_a_full_drive_puts_the_earlier_installation_back(wine_env, driver, small
     assert {p.name: p.read_bytes() for p in folder.iterdir()} == before
 
 
-def long_destination(env, length):
-    """A folder of exactly LENGTH characters below C:\\ROLLBACK, made beforehand."""
-    head = "C:\\ROLLBACK\\" + "L" * 120 + "\\"
-    dest = head + "M" * (length - len(head))
-    env.to_unix(dest).mkdir(parents=True, exist_ok=True)
-    return dest
-
-
 def test_everyday_failures_are_said_in_words(wine_env, driver):
-    """Codes 206 (path too long), 123 (invalid name) and 32 (in use), each met for real, and the
-    earlier files untouched afterwards."""
+    """Code 32 (in use), met for real, and the earlier files untouched afterwards. Codes 206 (path
+    too long) and 123 (invalid name) have their words too (tests/unit/rtl), but an installation no
+    longer meets them: the destination page refuses a folder too long for the product's files or
+    holding a wildcard before anything is written."""
     program = find_win_program("testapp.exe").read_bytes()
     dist = pack(wine_env, "C:\\rollback\\words", contents={"MAIN.EXE": program, "TOOL.EXE": program,
                                                             "README": b"new readme"}, disk_size=120000)
-    # Path too long: the archive's path passes 260 characters.
-    dest = long_destination(wine_env, 250)
-    mark = driver.watch()
-    proc = start_to_stages(wine_env, driver, dist, dest)
-    assert error_report(driver, proc, mark) == [f"The path {dest}\\Glyphwor._TB is too long. Choose a shorter "
-                                                f"destination folder and run Setup again."]
-    assert dest_files(wine_env, dest) == {}
-
-    # Invalid name: a wildcard in the folder (the page judges such an entry by its folder part).
-    dest = "C:\\ROLLBACK\\WORDS*"
-    wine_env.to_unix("C:\\ROLLBACK").mkdir(parents=True, exist_ok=True)
-    mark = driver.watch()
-    proc = start_to_stages(wine_env, driver, dist, dest)
-    assert error_report(driver, proc, mark) == [f"{dest}\\Glyphwor._TB is not a valid name for a file. Choose another "
-                                                f"destination folder and run Setup again."]
-
     # In use: a program of the product that runs from the destination folder.
     dest = "C:\\ROLLBACK\\WORDS-IN-USE"
     folder = wine_env.to_unix(dest)

@@ -3,6 +3,7 @@ throw-away certificate made here), the signature verifies, mkdist verify passes,
 program finds its catalogue in front of the signature's certificate table and installs byte for
 byte. A certificate table that points past the file's end is refused before anything is written."""
 import re
+import shutil
 import struct
 import subprocess
 
@@ -55,6 +56,10 @@ def osslsigncode_verify(path, cert):
                           capture_output=True, text=True)
 
 
+def mkdist_verify(folder, *options):
+    return subprocess.run([str(mkdist()), "verify", *map(str, options), str(folder)], capture_output=True, text=True)
+
+
 def digests(output: str):
     current = re.search(r"Current message digest\s*:\s*([0-9A-F]+)", output).group(1)
     calculated = re.search(r"Calculated message digest\s*:\s*([0-9A-F]+)", output).group(1)
@@ -86,9 +91,27 @@ def test_a_signed_distribution_verifies_and_installs_byte_for_byte(wine_env, dri
     current, calculated = digests(refused.stdout)
     assert current != calculated
 
-    verify = subprocess.run([str(mkdist()), "verify", str(dist.unix)], capture_output=True, text=True)
+    # mkdist verify checks the signature too, and names the signer; the throw-away certificate
+    # is trusted only when it is given as the issuer.
+    verify = mkdist_verify(dist.unix, "--ca-file", signer[0])
     assert verify.returncode == 0, verify.stdout + verify.stderr
-    assert "ok: the setup program is signed" in verify.stdout
+    assert re.search(r"ok: the setup program's Authenticode signature matches its bytes \(digest [0-9A-F]{64}\), "
+                     r"signed by /CN=Glyphwork Test Signer; the certificate chain verifies against ", verify.stdout), \
+        verify.stdout
+    untrusted = mkdist_verify(dist.unix)
+    assert untrusted.returncode == 0, untrusted.stdout + untrusted.stderr
+    assert "signed by /CN=Glyphwork Test Signer" in untrusted.stdout
+    assert "certificate chain does not lead to a certificate this system trusts" in untrusted.stderr
+    # One byte of the catalogue changed after signing: refused, whatever the checksums say.
+    broken = tmp_path / "broken"
+    shutil.copytree(dist.unix, broken)
+    (broken / "Setup.exe").write_bytes(bytes(damaged))
+    refused = mkdist_verify(broken, "--ca-file", signer[0])
+    assert refused.returncode == 1, refused.stdout + refused.stderr
+    assert re.search(r"problem: \S*Setup\.exe: the signature no longer matches the file: it signed the digest "
+                     r"[0-9A-F]{64}, the file's is [0-9A-F]{64}; the setup program was changed after it was signed",
+                     refused.stderr), refused.stderr
+    assert "signature matches" not in refused.stdout and "verify: OK" not in refused.stdout
     listing = subprocess.run([str(mkdist()), "list", str(setup)], capture_output=True, text=True)
     assert f"signed: a certificate table of {table_size} bytes at {table_at}" in listing.stdout
 
@@ -113,3 +136,44 @@ def test_a_certificate_table_past_the_end_is_refused_before_anything_is_written(
     driver.answer_message_box(caption="Application Error", button=IDOK)
     assert driver.wait_exit(proc) == 1
     assert dest_files(wine_env, dest) == {}
+
+
+def changed_after_signing(setup):
+    """One byte of the DOS stub's text changed: the program runs as before, but its bytes no
+    longer match the signature."""
+    data = bytearray(setup.read_bytes())
+    at = data.index(b"This program cannot be run in DOS mode")
+    data[at] ^= 0x20
+    setup.write_bytes(bytes(data))
+
+
+@pytest.mark.parametrize("mode", ["interactive", "very silent"])
+def test_a_setup_program_changed_after_signing_does_not_start(wine_env, driver, signer, mode):
+    dist = pack_signed(wine_env, signer, "C:\\signed\\changed-" + mode.replace(" ", "-"))
+    setup = dist.unix / "Setup.exe"
+    changed_after_signing(setup)
+    assert osslsigncode_verify(setup, signer[0]).returncode != 0, "the signature is broken"
+    log = "C:\\signed\\changed.log"
+    dest = "C:\\SIGNED\\CHANGED"
+    mark = driver.watch()
+    if mode == "interactive":
+        proc = wine_env.run(dist.setup)
+        box = driver.wait_message_box(caption="Glyphwork Setup", timeout=60)
+        driver.screenshot("refused")
+    else:
+        proc = wine_env.run(dist.setup, ("/VERYSILENT", f"/DIR={dest}", f"/LOG={log}"))
+    expected = (f"Setup cannot start: {dist.setup} was changed after it was signed: its bytes no longer match its "
+                "signature (WinVerifyTrust 0x80096010).\r\n\r\nNothing was installed. Get the setup program again "
+                "from its publisher.")
+    if mode == "interactive":
+        assert box.text == expected
+        driver.answer_message_box(caption="Glyphwork Setup", button=IDOK)
+    assert driver.wait_exit(proc, timeout=60) == 1
+    driver.sync_events()
+    created = [e["class"] for e in driver.events(mark, event="create") if e["class"] != "IME"]
+    assert created == (["#32770"] if mode == "interactive" else []), "no backdrop, no page: only the message"
+    assert dest_files(wine_env, dest) == {}
+    if mode == "very silent":
+        text = wine_env.to_unix(log).read_bytes().decode("cp1252")
+        assert expected.split("\r\n")[0] in text
+        assert text.rstrip().endswith("Exit code: 1")

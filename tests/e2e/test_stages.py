@@ -6,7 +6,7 @@ import pytest
 
 from harness import IDCANCEL, IDNO, IDOK, IDYES
 from harness.read_hold import ReadHold
-from catalogue_trailer import corrupt_decoded_checksum, rename_entry, strip_checksums
+from catalogue_trailer import corrupt_decoded_checksum, rename_entry, strip_checksums, to_version
 from stages_support import (bar_colours, in_assembly_once, in_extraction, made_dest, stage_dialog, stage_hold,
                             started_and_held)
 from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, dest_files,
@@ -212,6 +212,13 @@ def truncate_without_checksums(dist):
     dist.volume(2).write_bytes(data[:len(data) // 2])
 
 
+def crc_only(dist, damage):
+    """DAMAGE done to a setup program whose checksum block an earlier mkdist wrote (CRC-32, no
+    SHA-256), the checks of which the setup program still makes."""
+    to_version(dist.unix / "Setup.exe", 2)
+    damage(dist.unix / "Setup.exe")
+
+
 # How the distribution is damaged, the report's second line, and the file it names on a line of its own
 # (None: the message says it all).
 ERROR_CASES = {
@@ -221,9 +228,12 @@ ERROR_CASES = {
     "unsafe name": (lambda d: rename_entry(d.unix / "Setup.exe", "README", "..\\RME"),
                     r'The file catalogue of the setup program is damaged: entry 6: "\.\.\\RME" holds a folder separator.*',
                     None),
-    "decoded stream damaged": (lambda d: corrupt_decoded_checksum(d.unix / "Setup.exe"),
+    "decoded stream damaged": (lambda d: crc_only(d, corrupt_decoded_checksum),
                                r"The decoded product files are damaged: the archive Glyphwor\._TB does not hold "
                                r"the packed data\.", None),
+    "decoded stream's digest damaged": (lambda d: corrupt_decoded_checksum(d.unix / "Setup.exe", "sha256"),
+                                        r"The decoded product files are damaged: the archive Glyphwor\._TB does not "
+                                        r"hold the packed data\.", None),
     "archive ends early": (truncate_without_checksums,
                            r"Read beyond end of file: the archive Glyphwor\._TB ends before the product "
                            r"files are complete\.", None),

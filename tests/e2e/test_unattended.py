@@ -4,8 +4,8 @@ switch, /?, a missing template, a refused /DIR or shortcut name, the product run
 disk, a damaged volume, a cancel during either stage, a cancel on the first page of a run with
 switches). Which windows appeared is read from guidrv's record of
 window creations, not by sampling the screen."""
+import hashlib
 import re
-import zlib
 
 import pytest
 
@@ -100,13 +100,13 @@ def test_verysilent_installs_with_no_window_and_logs_every_step(wine_env, driver
     assert "Licence agreement: accepted by the administrator who started the unattended installation" in lines
     assert (f"Catalogue read: {len(small_dist.entries())} files besides the main executable, "
             f"{len(small_dist.main_exe) + sum(map(len, small_dist.entries().values()))} bytes decoded, "
-            "checksum block present") in lines
+            "checksum block present, with SHA-256 digests") in lines
     for n in range(1, len(small_dist.volumes) + 1):
         data = small_dist.volume(n).read_bytes()
         volume = f"{small_dist.folder}\\Glyphwor.{n:03d}"
-        assert (f"Volume {n} read: {volume}, {len(data)} bytes, CRC-32 {zlib.crc32(data):08X}, "
+        assert (f"Volume {n} read: {volume}, {len(data)} bytes, SHA-256 {hashlib.sha256(data).hexdigest()}, "
                 "matches the checksum block") in lines
-    assert any(line.startswith("Archive decoded: ") and line.endswith("CRC-32 matches the checksum block")
+    assert any(line.startswith("Archive decoded: ") and line.endswith("SHA-256 matches the checksum block")
                for line in lines)
     for name, data in small_dist.entries().items():
         folder = "C:\\windows\\Help" if name.upper().endswith(".HLP") else written
@@ -211,7 +211,7 @@ def test_help_lists_the_switches_and_installs_nothing(wine_env, driver, small_di
     ("RELATIVE\\FOLDER", "it must begin with a drive letter and a colon"),
     ("C:RELATIVE", "it must begin with a drive letter and a colon"),
     ("C:\\UNATTENDED\\NO SUCH\\DEEPER", "it neither exists nor can be created"),
-    ("C:\\" + "X" * 260, "it is longer than the 254 characters Setup takes"),
+    ("C:\\" + "X" * 260, "it is 263 characters long; at most 239"),
 ], ids=["relative", "drive-relative", "two-levels-missing", "too-long"])
 def test_an_unacceptable_dir_is_exit_code_3_before_anything_is_written(wine_env, driver, small_dist, entry, why):
     log = "C:\\unattended\\baddir.log"

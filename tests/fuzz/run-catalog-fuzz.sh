@@ -37,6 +37,17 @@ block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
 image = b"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=00002795000;".ljust(96, b"\0")
 open(sys.argv[1], "wb").write(image + block + trailer)
 PY
+# Version 3, which adds the SHA-256 digests.
+python3 - "$corpus/seed-with-checksums-v3" <<'PY'
+import hashlib, struct, sys, zlib
+record = bytes([8]) + b"SETUP.EX" + bytes(11) + struct.pack("<ii", 0x40, 0x10)
+trailer = record + bytes([1]) + struct.pack("<i", 0x50)
+body = (b"GWSUMS03" + bytes([1]) + struct.pack("<II", 100, 0x12345678) + hashlib.sha256(b"volume").digest()
+        + struct.pack("<I", zlib.crc32(trailer)) + hashlib.sha256(trailer).digest()
+        + struct.pack("<II", 0x50, 0x9ABCDEF0) + hashlib.sha256(b"stream").digest())
+block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
+open(sys.argv[1], "wb").write(bytes(96) + block + trailer)
+PY
 # A signed file: PE headers whose security directory names a certificate table after the
 # trailer (the catalogue ends where the table begins).
 python3 - "$corpus/seed-signed" <<'PY'

@@ -80,10 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const std::vector<uint8_t> block = EncodeChecksumBlock(sums.Checksums);
         Require(sums.Start + block.size() == start);
         Require(std::memcmp(Data + sums.Start, block.data(), block.size()) == 0);
-        // The catalogue's checksum is compared only by a block that covers it.
+        // The catalogue's checksums are compared only by a block that has them.
         const uint32_t crc = Crc32(Data + start, Size - start);
-        Require(CatalogChecksumProblem(sums.Checksums, crc).empty() ==
-                (!sums.Checksums.CoversCatalog || sums.Checksums.CatalogCrc == crc));
+        const TSha256Digest digest = Sha256(Data + start, Size - start);
+        const TDistributionChecksums& recorded = sums.Checksums;
+        Require(CatalogChecksumProblem(recorded, Data + start, Size - start).empty() ==
+                (!recorded.CoversCatalog() ||
+                 (recorded.CatalogCrc == crc && (!recorded.HasSha256() || recorded.CatalogSha256 == digest))));
     }
 
     // Filler bytes are dropped, so compare the re-encoded trailer field by field.

@@ -51,20 +51,29 @@ TEST(Crc32, EqualsTheBitwiseRegisterAtEveryLengthAndAlignment) {
     }
 }
 
+// A digest whose bytes are First, First + 1, ...
+TSha256Digest Digest(uint8_t First) {
+    TSha256Digest digest;
+    for (size_t i = 0; i < digest.size(); ++i) digest[i] = uint8_t(First + i);
+    return digest;
+}
+
 TDistributionChecksums TwoVolumes() {
     TDistributionChecksums sums;
-    sums.Volumes = {{1457664, 0x11223344u}, {5, 0xCAFEBABEu}};
+    sums.Volumes = {{1457664, 0x11223344u, Digest(0x10)}, {5, 0xCAFEBABEu, Digest(0x40)}};
     sums.CatalogCrc = 0x0F1E2D3Cu;
+    sums.CatalogSha256 = Digest(0x70);
     sums.DecodedLength = 4168029;
     sums.DecodedCrc = 0x89ABCDEFu;
+    sums.DecodedSha256 = Digest(0xA0);
     return sums;
 }
 
 // Version 1, which older packers wrote and every reader still takes.
 TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion1) {
     TDistributionChecksums sums;
-    sums.CoversCatalog = false;
-    sums.Volumes = {{0x01020304u, 0xA1A2A3A4u}};
+    sums.Version = 1;
+    sums.Volumes = {{0x01020304u, 0xA1A2A3A4u, {}}};
     sums.DecodedLength = 0x0B0C0D0Eu;
     sums.DecodedCrc = 0xB1B2B3B4u;
     const std::vector<uint8_t> block = EncodeChecksumBlock(sums);
@@ -84,12 +93,14 @@ TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion1) {
     EXPECT_EQ(block[30] | block[31] | block[32], 0);
     const TDistributionChecksums read = DecodeChecksumBlock(block.data(), block.size());
     EXPECT_EQ(read, sums);
-    EXPECT_FALSE(read.CoversCatalog);
+    EXPECT_FALSE(read.CoversCatalog());
+    EXPECT_FALSE(read.HasSha256());
 }
 
 TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion2) {
     TDistributionChecksums sums;
-    sums.Volumes = {{0x01020304u, 0xA1A2A3A4u}};
+    sums.Version = 2;
+    sums.Volumes = {{0x01020304u, 0xA1A2A3A4u, {}}};
     sums.CatalogCrc = 0xC1C2C3C4u;
     sums.DecodedLength = 0x0B0C0D0Eu;
     sums.DecodedCrc = 0xB1B2B3B4u;
@@ -109,18 +120,70 @@ TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion2) {
     EXPECT_EQ(block[29] | block[30] << 8 | block[31] << 16 | uint32_t(block[32]) << 24, own);
     EXPECT_EQ(block[33], 37);
     EXPECT_EQ(block[34] | block[35] | block[36], 0);
-    EXPECT_EQ(DecodeChecksumBlock(block.data(), block.size()), sums);
+    const TDistributionChecksums read = DecodeChecksumBlock(block.data(), block.size());
+    EXPECT_EQ(read, sums);
+    EXPECT_TRUE(read.CoversCatalog());
+    EXPECT_FALSE(read.HasSha256());
 }
 
-TEST(ChecksumBlock, CatalogueChecksumIsComparedOnlyByVersion2) {
+TEST(ChecksumBlock, EncodesTheDocumentedLayoutOfVersion3) {
+    const TDistributionChecksums sums = TwoVolumes();
+    const std::vector<uint8_t> block = EncodeChecksumBlock(sums);
+    ASSERT_EQ(block.size(), 173u);  // 93 + 40 · 2
+    const auto u32 = [&block](size_t At) {
+        return block[At] | block[At + 1] << 8 | block[At + 2] << 16 | uint32_t(block[At + 3]) << 24;
+    };
+    const auto digestAt = [&block](size_t At) {
+        TSha256Digest digest;
+        std::memcpy(digest.data(), block.data() + At, digest.size());
+        return digest;
+    };
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 8), "GWSUMS03");
+    EXPECT_EQ(block[8], 2);
+    EXPECT_EQ(u32(9), 1457664u);
+    EXPECT_EQ(u32(13), 0x11223344u);
+    EXPECT_EQ(digestAt(17), Digest(0x10));
+    EXPECT_EQ(u32(49), 5u);
+    EXPECT_EQ(u32(53), 0xCAFEBABEu);
+    EXPECT_EQ(digestAt(57), Digest(0x40));
+    EXPECT_EQ(u32(89), 0x0F1E2D3Cu);  // 9 + 40V
+    EXPECT_EQ(digestAt(93), Digest(0x70));
+    EXPECT_EQ(u32(125), 4168029u);  // 45 + 40V
+    EXPECT_EQ(u32(129), 0x89ABCDEFu);
+    EXPECT_EQ(digestAt(133), Digest(0xA0));
+    EXPECT_EQ(u32(165), Crc32(block.data(), 165));  // 85 + 40V
+    EXPECT_EQ(u32(169), 173u);
+    const TDistributionChecksums read = DecodeChecksumBlock(block.data(), block.size());
+    EXPECT_EQ(read, sums);
+    EXPECT_TRUE(read.HasSha256());
+}
+
+// The catalogue's checksums are compared only by a block that has them: CRC-32 from version 2,
+// SHA-256 from version 3.
+TEST(ChecksumBlock, CatalogueChecksumsAreComparedByTheVersionsThatHaveThem) {
+    const std::string catalogue = "records, count and total";
+    const std::string changed = "records, count and totaL";
+    const auto bytes = [](const std::string& Text) { return reinterpret_cast<const uint8_t*>(Text.data()); };
     TDistributionChecksums sums = TwoVolumes();
-    sums.CatalogCrc = 0x12345678u;
-    EXPECT_EQ(CatalogChecksumProblem(sums, 0x12345678u), "");
-    EXPECT_EQ(CatalogChecksumProblem(sums, 0x12345679u),
-              "the catalogue's CRC-32 is 0x12345679, but the checksum block records 0x12345678; "
-              "the catalogue was changed after packing");
-    sums.CoversCatalog = false;
-    EXPECT_EQ(CatalogChecksumProblem(sums, 0x12345679u), "");
+    sums.CatalogCrc = Crc32(bytes(catalogue), catalogue.size());
+    sums.CatalogSha256 = Sha256(catalogue.data(), catalogue.size());
+    EXPECT_EQ(CatalogChecksumProblem(sums, bytes(catalogue), catalogue.size()), "");
+    EXPECT_EQ(CatalogChecksumProblem(sums, bytes(changed), changed.size()),
+              "the catalogue's CRC-32 is " + HexCrc32(Crc32(bytes(changed), changed.size())) +
+                  ", but the checksum block records " + HexCrc32(sums.CatalogCrc) +
+                  "; the catalogue was changed after packing");
+    // The CRC-32 kept, the digest not: as when the bytes were chosen to keep the CRC.
+    sums.CatalogCrc = Crc32(bytes(changed), changed.size());
+    EXPECT_EQ(CatalogChecksumProblem(sums, bytes(changed), changed.size()),
+              "the catalogue's SHA-256 is " + Sha256Hex(Sha256(changed.data(), changed.size())) +
+                  ", but the checksum block records " + Sha256Hex(sums.CatalogSha256) +
+                  "; the catalogue was changed after packing");
+    sums.Version = 2;
+    EXPECT_EQ(CatalogChecksumProblem(sums, bytes(changed), changed.size()), "");
+    sums.CatalogCrc ^= 1;
+    EXPECT_NE(CatalogChecksumProblem(sums, bytes(changed), changed.size()), "");
+    sums.Version = 1;
+    EXPECT_EQ(CatalogChecksumProblem(sums, bytes(changed), changed.size()), "");
 }
 
 TEST(ChecksumBlock, RoundTrips) {
@@ -133,10 +196,19 @@ TEST(ChecksumBlock, VolumeCountMustBeOneTo255) {
     TDistributionChecksums sums = TwoVolumes();
     sums.Volumes.clear();
     EXPECT_THROW(EncodeChecksumBlock(sums), Exception);
-    sums.Volumes.assign(255, {1, 2});
+    sums.Volumes.assign(255, {1, 2, {}});
     EXPECT_EQ(EncodeChecksumBlock(sums).size(), ChecksumBlockSize(255));
-    sums.Volumes.push_back({1, 2});
+    EXPECT_EQ(ChecksumBlockMaxSize, ChecksumBlockSize(255));
+    sums.Volumes.push_back({1, 2, {}});
     EXPECT_THROW(EncodeChecksumBlock(sums), Exception);
+}
+
+TEST(ChecksumBlock, OnlyTheKnownVersionsAreWritten) {
+    TDistributionChecksums sums = TwoVolumes();
+    for (const int version : {0, 4}) {
+        sums.Version = version;
+        EXPECT_THROW(EncodeChecksumBlock(sums), Exception) << version;
+    }
 }
 
 TEST(ChecksumBlock, AnyChangedByteIsDetected) {
@@ -161,15 +233,20 @@ std::vector<uint8_t> FileWith(const std::vector<uint8_t>& Block, size_t& Records
     return file;
 }
 
-TEST(ChecksumBlockSearch, FindsTheBlockOfEitherVersionInFrontOfTheRecords) {
-    for (const bool coversCatalog : {true, false}) {
+TEST(ChecksumBlockSearch, FindsTheBlockOfEveryVersionInFrontOfTheRecords) {
+    for (const int version : {1, 2, 3}) {
         TDistributionChecksums sums = TwoVolumes();
-        sums.CoversCatalog = coversCatalog;
-        if (!coversCatalog) sums.CatalogCrc = 0;  // version 1 has no place for it
+        sums.Version = version;
+        // What the earlier layouts have no place for.
+        if (version < 3) {
+            for (TVolumeChecksum& volume : sums.Volumes) volume.Sha256 = {};
+            sums.CatalogSha256 = sums.DecodedSha256 = {};
+        }
+        if (version < 2) sums.CatalogCrc = 0;
         size_t recordsStart = 0;
         const std::vector<uint8_t> file = FileWith(EncodeChecksumBlock(sums), recordsStart);
         const TChecksumBlockSearch search = FindChecksumBlock(file.data(), recordsStart);
-        ASSERT_EQ(search.Kind, TChecksumBlockSearch::TKind::Found) << search.Problem;
+        ASSERT_EQ(search.Kind, TChecksumBlockSearch::TKind::Found) << version << ": " << search.Problem;
         EXPECT_EQ(search.Start, 300u);
         EXPECT_EQ(search.Checksums, sums);
     }

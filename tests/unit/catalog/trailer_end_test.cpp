@@ -52,7 +52,7 @@ std::vector<uint8_t> Appended(int Count) {
     }
     trailer.Total = offset;
     TDistributionChecksums sums;
-    sums.Volumes = {{1000, 0x1234}};
+    sums.Volumes = {{1000, 0x1234, {}}};
     std::vector<uint8_t> bytes = EncodeChecksumBlock(sums);
     const std::vector<uint8_t> records = EncodeCatalogTrailer(trailer);
     bytes.insert(bytes.end(), records.begin(), records.end());

@@ -3,6 +3,7 @@
 // behind when it refuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +24,39 @@ namespace fs = std::filesystem;
 constexpr size_t SumsAt = 1024 + TrailerAlignmentPadding(1024, ChecksumBlockSize(3) + 5 + 5 * 28);
 constexpr size_t RecordsAt = SumsAt + ChecksumBlockSize(3);
 constexpr size_t CountAt = RecordsAt + 5 * 28;
+
+// Sets the four bytes at At so that the CRC-32 of Bytes becomes Target: the CRC is affine in the
+// bits of the data, so the change each of those 32 bits makes gives a linear system over GF(2).
+void ForgeCrc32(std::vector<uint8_t>& Bytes, size_t At, uint32_t Target) {
+    std::fill_n(Bytes.begin() + long(At), 4, 0);
+    const uint32_t base = Crc32(Bytes.data(), Bytes.size());
+    uint32_t effect[32];
+    for (int bit = 0; bit < 32; ++bit) {
+        Bytes[At + size_t(bit / 8)] ^= uint8_t(1u << (bit % 8));
+        effect[bit] = Crc32(Bytes.data(), Bytes.size()) ^ base;
+        Bytes[At + size_t(bit / 8)] ^= uint8_t(1u << (bit % 8));
+    }
+    // Row r: which bits change bit r of the CRC (bits 0..31), and whether it must change (bit 32).
+    const uint32_t wanted = base ^ Target;
+    uint64_t rows[32];
+    for (int r = 0; r < 32; ++r) {
+        uint64_t row = uint64_t((wanted >> r) & 1u) << 32;
+        for (int i = 0; i < 32; ++i) row |= uint64_t((effect[i] >> r) & 1u) << i;
+        rows[r] = row;
+    }
+    for (int column = 0; column < 32; ++column) {
+        int pivot = column;
+        while (pivot < 32 && !((rows[pivot] >> column) & 1u)) ++pivot;
+        ASSERT_LT(pivot, 32) << "any 32 adjacent bits can take a CRC-32 anywhere";
+        std::swap(rows[column], rows[pivot]);
+        for (int r = 0; r < 32; ++r) {
+            if (r != column && ((rows[r] >> column) & 1u)) rows[r] ^= rows[column];
+        }
+    }
+    uint32_t bits = 0;
+    for (int i = 0; i < 32; ++i) bits |= uint32_t((rows[i] >> 32) & 1u) << i;
+    StoreUint32Le(Bytes.data() + At, bits);
+}
 
 class MkdistUnpack : public ::testing::Test {
 public:
@@ -115,6 +149,31 @@ const TRefusalCase RefusalCases[] = {
          WriteFile(t.Dist("Glyphwor.002"), volume);
      },
      "Glyphwor.002: CRC-32 0x"},
+    {"volume 3 changed with its size and CRC-32 kept",
+     [](const MkdistUnpack& t) {
+         std::vector<uint8_t> volume = ReadFile(t.Dist("Glyphwor.003"));
+         const uint32_t crc = Crc32(volume.data(), volume.size());
+         volume[10] ^= 0x55;
+         ForgeCrc32(volume, 100, crc);
+         ASSERT_EQ(Crc32(volume.data(), volume.size()), crc);
+         WriteFile(t.Dist("Glyphwor.003"), volume);
+     },
+     "Glyphwor.003: SHA-256 "},
+    {"catalogue changed with its CRC-32 kept",
+     [](const MkdistUnpack& t) {
+         std::vector<uint8_t> setup = ReadFile(t.Dist("SETUP.EXE"));
+         const uint32_t crc = Crc32(setup.data() + RecordsAt, setup.size() - RecordsAt);
+         // "Tail.Dat" becomes "Tail.Exe"; four filler bytes of its name field take the CRC back.
+         std::memcpy(setup.data() + RecordsAt + 4 * 28 + 1 + 5, "Exe", 3);
+         std::vector<uint8_t> trailer(setup.begin() + long(RecordsAt), setup.end());
+         ForgeCrc32(trailer, 4 * 28 + 12, crc);
+         std::copy(trailer.begin(), trailer.end(), setup.begin() + long(RecordsAt));
+         WriteFile(t.Dist("SETUP.EXE"), setup);
+     },
+     "the catalogue's SHA-256 is "},
+    {"decoded stream's digest not the packed one",
+     [](const MkdistUnpack& t) { t.ChangeChecksums([](TDistributionChecksums& s) { s.DecodedSha256[31] ^= 1; }); },
+     "the decoded stream's SHA-256 is "},
     {"empty volume 1", [](const MkdistUnpack& t) { WriteFile(t.Dist("Glyphwor.001"), {}); },
      "Glyphwor.001: 0 bytes, but the checksum block records 11000"},
     {"volumes swapped",
@@ -227,10 +286,10 @@ TEST_F(MkdistUnpack, LibraryAlreadyThereIsKept) {
 // judged by its layout.
 TEST_F(MkdistUnpack, Version1ChecksumBlockIsStillRead) {
     ChangeChecksums([](TDistributionChecksums& s) {
-        s.CoversCatalog = false;
+        s.Version = 1;
         s.CatalogCrc = 0;
     });
-    ASSERT_EQ(ReadFile(Dist("SETUP.EXE")).size(), size_t(CountAt + 5 - 4)) << "the block is 4 bytes shorter";
+    ASSERT_EQ(ReadFile(Dist("SETUP.EXE")).size(), CountAt + 5 - ChecksumBlockSize(3) + ChecksumBlockSize(3, 1));
     const TRunResult verify = RunTool({"verify", Scratch / "dist"});
     EXPECT_EQ(verify.ExitCode, 0) << verify.All();
     EXPECT_NE(verify.Err.find("an older checksum block that does not cover the catalogue"), std::string::npos)

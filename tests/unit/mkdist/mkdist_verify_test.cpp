@@ -93,17 +93,24 @@ const TDamageCase DamageCases[] = {
          WriteFile(t.Dist("Glyphwor.004"), {1, 2, 3});
      },
      "copies only 3 of the 4 volumes"},
-    {"count byte raised into the block", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt, 6); },
+    {"count byte raised into the block",
+     [](const MkdistVerify& t) {
+         // The record taken from the block's last 28 bytes gets a name length that fits.
+         t.Poke("SETUP.EXE", CountAt, 6);
+         t.Poke("SETUP.EXE", RecordsAt - RecordBytes, 3);
+     },
      "bytes lie between the executable image and the catalogue; its count byte may be damaged"},
     {"count byte raised past the block",
      [](const MkdistVerify& t) {
-         // Seven records of zeros reach over the 2 bytes of padding and 1 byte into the image.
+         // Thirteen records of zeros reach over the block, the 2 bytes of padding and 9 bytes into
+         // the image.
+         static_assert(CountAt - 13 * RecordBytes == 1015);
          std::vector<uint8_t> setup = ReadFile(t.Dist("SETUP.EXE"));
-         std::fill(setup.begin() + long(CountAt - 7 * RecordBytes), setup.begin() + long(CountAt), 0);
-         setup[CountAt] = 7;
+         std::fill(setup.begin() + long(CountAt - 13 * RecordBytes), setup.begin() + long(CountAt), 0);
+         setup[CountAt] = 13;
          WriteFile(t.Dist("SETUP.EXE"), setup);
      },
-     "would start at byte 1023, inside the executable image, which ends at 1024"},
+     "would start at byte 1015, inside the executable image, which ends at 1024"},
     {"volume byte changed", [](const MkdistVerify& t) { t.Poke("Glyphwor.002", 100, 0x5A); },
      "Glyphwor.002: CRC-32 0x"},
     {"last volume one byte short",
@@ -121,7 +128,7 @@ const TDamageCase DamageCases[] = {
     {"count byte past the file", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt, 255); },
      "its records would start before the beginning of the file"},
     {"count byte lowered", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt, 4); },
-     "83 bytes lie between the executable image and the catalogue"},  // the padding's 2 included
+     "243 bytes lie between the executable image and the catalogue"},  // the padding's 2 included
     {"offset changed", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", RecordsAt + 2 * RecordBytes + 20, 0x99); },
      "entry 3 (\"Empty.Dat\") starts at"},
     {"total changed", [](const MkdistVerify& t) { t.Poke("SETUP.EXE", CountAt + 1, 0x99); },

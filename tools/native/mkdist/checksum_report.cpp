@@ -1,14 +1,6 @@
 #include "checksum_report.h"
 
-#include <cstdio>
-
 #include "file_access.h"
-
-std::string HexCrc(uint32_t Crc) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", unsigned(Crc));
-    return text;
-}
 
 std::vector<std::string> VolumeChecksumProblems(const TDistributionChecksums& Sums, const TVolumeSet& Volumes) {
     std::vector<std::string> problems;
@@ -23,10 +15,16 @@ std::vector<std::string> VolumeChecksumProblems(const TDistributionChecksums& Su
                                " bytes, but the checksum block records " + std::to_string(recorded.Size));
             continue;
         }
-        const uint32_t crc = FileCrc32(Volumes.Paths[i]).Crc;
-        if (crc != recorded.Crc) {
-            problems.push_back(Volumes.Paths[i] + ": CRC-32 " + HexCrc(crc) + ", but the checksum block records " +
-                               HexCrc(recorded.Crc) + "; the volume is damaged or out of order");
+        const TFileChecksums found = FileChecksums(Volumes.Paths[i]);
+        if (found.Crc != recorded.Crc) {
+            problems.push_back(Volumes.Paths[i] + ": CRC-32 " + HexCrc(found.Crc) +
+                               ", but the checksum block records " + HexCrc(recorded.Crc) +
+                               "; the volume is damaged or out of order");
+        } else if (Sums.HasSha256() && found.Sha256 != recorded.Sha256) {
+            // Size and CRC-32 kept, the bytes changed: chosen to pass a CRC check.
+            problems.push_back(Volumes.Paths[i] + ": SHA-256 " + Sha256Hex(found.Sha256) +
+                               ", but the checksum block records " + Sha256Hex(recorded.Sha256) +
+                               "; the volume was changed or belongs to another distribution");
         }
     }
     return problems;

@@ -7,8 +7,9 @@
 #include "catalog/checksum_block.h"
 #include "distribution_reader.h"
 
-// Every volume whose count, size or CRC-32 differs from the block, one message each.
+// Every volume whose count, size, CRC-32 or SHA-256 differs from the block, one message each.
+// Each volume is read once.
 std::vector<std::string> VolumeChecksumProblems(const TDistributionChecksums& Sums, const TVolumeSet& Volumes);
 
 // "0x1234ABCD".
-std::string HexCrc(uint32_t Crc);
+inline std::string HexCrc(uint32_t Crc) { return HexCrc32(Crc); }

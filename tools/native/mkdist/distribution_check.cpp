@@ -42,8 +42,9 @@ TDistributionCheck CheckDistribution(const std::string& DistDir, const std::opti
     TDistributionCheck check;
     check.Setup = ReadSetupFile(FindSetupProgram(DistDir, SetupName));
     if (check.Setup.Trailer.Signed) {
-        // Whether the signature itself is sound is for osslsigncode verify (or Windows) to say.
-        check.Good.push_back("the setup program is signed: its catalogue lies in front of a certificate table of " +
+        // Whether the signature matches the file is verify's own check (osslsigncode); this is
+        // only where the catalogue lies.
+        check.Good.push_back("the setup program's catalogue lies in front of a certificate table of " +
                              std::to_string(check.Setup.Trailer.TableSize) + " bytes");
     }
     const TSetupFile& setup = check.Setup;
@@ -72,14 +73,24 @@ TDistributionCheck CheckDistribution(const std::string& DistDir, const std::opti
         const TDistributionChecksums& sums = setup.Checksums.Checksums;
         const std::vector<std::string> volumeProblems = VolumeChecksumProblems(sums, volumes);
         check.Problems.insert(check.Problems.end(), volumeProblems.begin(), volumeProblems.end());
-        if (volumeProblems.empty()) check.Good.push_back("every volume's size and CRC-32 match the checksum block");
+        if (volumeProblems.empty()) {
+            check.Good.push_back(sums.HasSha256() ? "every volume's size, CRC-32 and SHA-256 match the checksum block"
+                                                  : "every volume's size and CRC-32 match the checksum block");
+        }
         if (int64_t(sums.DecodedLength) != int64_t(catalog.Total)) {
             check.Problems.push_back("the checksum block records a decoded stream of " +
                                      std::to_string(sums.DecodedLength) + " bytes, the catalogue " +
                                      std::to_string(catalog.Total));
         }
-        if (!sums.CoversCatalog) {
+        if (!sums.CoversCatalog()) {
             check.Warnings.push_back(setup.Path + ": an older checksum block that does not cover the catalogue");
+        }
+        if (!sums.HasSha256()) {
+            check.Warnings.push_back(setup.Path +
+                                     ": an older checksum block without SHA-256 digests; a CRC-32 finds damage, "
+                                     "but a deliberate change can keep it: pack the distribution again");
+        } else if (setupProblems.empty()) {
+            check.Good.push_back("the catalogue's CRC-32 and SHA-256 match the checksum block");
         }
     } else if (setup.Checksums.Kind == TChecksumBlockSearch::TKind::Absent) {
         check.Warnings.push_back(setup.Path + ": no checksum block, so the volumes' CRC-32 cannot be checked");
@@ -107,9 +118,16 @@ void CheckDecodedStream(TDistributionCheck& Check, const TVolumeDecodeResult& De
                              std::to_string(catalog.Total) + " bytes without running out");
     }
     if (sums.Kind != TChecksumBlockSearch::TKind::Found) return;
-    if (Decoded.Crc != sums.Checksums.DecodedCrc) {
+    const TDistributionChecksums& recorded = sums.Checksums;
+    if (Decoded.Crc != recorded.DecodedCrc) {
         Check.Problems.push_back("the decoded stream's CRC-32 is " + HexCrc(Decoded.Crc) +
-                                 ", but the checksum block records " + HexCrc(sums.Checksums.DecodedCrc));
+                                 ", but the checksum block records " + HexCrc(recorded.DecodedCrc));
+    } else if (recorded.HasSha256() && Decoded.Sha256 != recorded.DecodedSha256) {
+        Check.Problems.push_back("the decoded stream's SHA-256 is " + Sha256Hex(Decoded.Sha256) +
+                                 ", but the checksum block records " + Sha256Hex(recorded.DecodedSha256));
+    } else if (recorded.HasSha256()) {
+        Check.Good.push_back("the decoded stream's CRC-32 " + HexCrc(Decoded.Crc) + " and SHA-256 " +
+                             Sha256Hex(Decoded.Sha256) + " match");
     } else {
         Check.Good.push_back("the decoded stream's CRC-32 " + HexCrc(Decoded.Crc) + " matches");
     }

@@ -25,6 +25,6 @@ struct TDistributionCheck {
 // with a catalogue can be found or read.
 TDistributionCheck CheckDistribution(const std::string& DistDir, const std::optional<std::string>& SetupName);
 
-// Adds what the decoded stream shows: whether the volumes held all of it, and its CRC-32 against
-// the checksum block.
+// Adds what the decoded stream shows: whether the volumes held all of it, and its CRC-32 and
+// SHA-256 against the checksum block.
 void CheckDecodedStream(TDistributionCheck& Check, const TVolumeDecodeResult& Decoded);

@@ -99,8 +99,8 @@ std::vector<std::string> SetupFileProblems(const TSetupFile& Setup) {
     for (const std::string& problem : CatalogLayoutProblems(Setup.Catalog)) problems.push_back(problem);
     if (Setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found) {
         const uint8_t* trailer = Setup.Bytes.data() + Setup.TrailerStart;
-        const std::string problem = CatalogChecksumProblem(
-            Setup.Checksums.Checksums, Crc32(trailer, size_t(Setup.Trailer.End) - Setup.TrailerStart));
+        const std::string problem =
+            CatalogChecksumProblem(Setup.Checksums.Checksums, trailer, size_t(Setup.Trailer.End) - Setup.TrailerStart);
         if (!problem.empty()) problems.push_back(problem);
     }
     if (!problems.empty() && Setup.Trailer.Signed) problems.push_back(SignedAfterOldPack);

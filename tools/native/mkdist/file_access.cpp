@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "catalog/crc32.h"
+#include "catalog/sha256.h"
 #include "rtl/exception.h"
 
 #include <sys/stat.h>
@@ -88,14 +89,17 @@ size_t TFileReader::Read(uint8_t* Buffer, size_t Count) {
     return got;
 }
 
-TFileCrc FileCrc32(const std::string& Path) {
+TFileChecksums FileChecksums(const std::string& Path) {
     TFileReader reader(Path);
     std::vector<uint8_t> block(StreamBlockSize);
-    TFileCrc result;
+    TFileChecksums result;
+    TSha256 sha256;
     for (size_t got; (got = reader.Read(block.data(), block.size())) != 0;) {
         result.Crc = Crc32(block.data(), got, result.Crc);
+        sha256.Update(block.data(), got);
         result.Size += got;
     }
+    result.Sha256 = sha256.Finish();
     return result;
 }
 

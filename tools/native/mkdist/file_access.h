@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/sha256.h"
+
 std::vector<uint8_t> ReadWholeFile(const std::string& Path);
 void WriteWholeFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
 void WriteWholeFile(const std::string& Path, const uint8_t* Bytes, size_t Size);
@@ -37,12 +39,13 @@ private:
     std::FILE* file_;
 };
 
-// The CRC-32 and the length of a whole file, read in blocks.
-struct TFileCrc {
+// The CRC-32, the SHA-256 and the length of a whole file, read once in blocks.
+struct TFileChecksums {
     uint64_t Size = 0;
     uint32_t Crc = 0;
+    TSha256Digest Sha256{};
 };
-TFileCrc FileCrc32(const std::string& Path);
+TFileChecksums FileChecksums(const std::string& Path);
 
 // A new file under a name of its own in a folder, written in blocks and then either renamed into
 // place (Commit) or removed (by the destructor). It is created exclusively, so nothing that stood

@@ -43,13 +43,21 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
 
     if (setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found) {
         const TDistributionChecksums& sums = setup.Checksums.Checksums;
-        Console.Out << "checksums:\n";
+        Console.Out << "checksums (block version " << sums.Version << "):\n";
+        const auto digest = [&sums](const TSha256Digest& Digest) {
+            return sums.HasSha256() ? "  SHA-256 " + Sha256Hex(Digest) : std::string();
+        };
         for (size_t i = 0; i < sums.Volumes.size(); ++i) {
             Console.Out << "  " << VolumeFileName(int(i) + 1) << "  " << sums.Volumes[i].Size << " bytes  CRC-32 "
-                        << HexCrc(sums.Volumes[i].Crc) << "\n";
+                        << HexCrc(sums.Volumes[i].Crc) << digest(sums.Volumes[i].Sha256) << "\n";
+        }
+        if (sums.CoversCatalog()) {
+            Console.Out << "  catalogue  " << setup.Trailer.End - setup.TrailerStart << " bytes  CRC-32 "
+                        << HexCrc(sums.CatalogCrc) << digest(sums.CatalogSha256) << "\n";
         }
         Console.Out << "  decoded stream  " << sums.DecodedLength << " bytes  CRC-32 " << HexCrc(sums.DecodedCrc)
-                    << "\n";
+                    << digest(sums.DecodedSha256) << "\n";
+        if (!sums.HasSha256()) Console.Out << "  (an older block: no SHA-256 digests)\n";
     } else if (setup.Checksums.Kind == TChecksumBlockSearch::TKind::Absent) {
         Console.Out << "checksums: none recorded\n";
     }

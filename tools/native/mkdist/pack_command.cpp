@@ -14,6 +14,7 @@
 #include "catalog/crc32.h"
 #include "catalog/little_endian.h"
 #include "catalog/setup_config_block.h"
+#include "catalog/sha256.h"
 #include "catalog/trailer_end.h"
 #include "commands.h"
 #include "distribution_names.h"
@@ -113,7 +114,7 @@ TSetupImage ReadSetupImage(const std::string& Path, const TConsole& Console) {
 }
 
 // Takes the compressed bytes and cuts them into volumes of DiskSize bytes, each a temporary file
-// in the output folder with its size and CRC-32. Past the most volumes the setup program copies,
+// in the output folder with its size, CRC-32 and SHA-256. Past the most volumes the setup program copies,
 // the bytes are only counted, so the refusal can say how many volumes the archive needs.
 class TVolumeWriter {
 public:
@@ -125,6 +126,7 @@ public:
             const size_t take = size_t(std::min<uint64_t>(Count, diskSize_ - sums_.back().Size));
             if (!files_.empty() && files_.size() == sums_.size()) files_.back()->Write(Bytes, take);
             sums_.back().Crc = Crc32(Bytes, take, sums_.back().Crc);
+            hashes_.back().Update(Bytes, take);
             sums_.back().Size += uint32_t(take);
             total_ += take;
             Bytes += take;
@@ -134,6 +136,7 @@ public:
 
     void Finish() {
         if (sums_.empty()) StartVolume();  // never: an archive has at least one byte
+        for (size_t i = 0; i < sums_.size(); ++i) sums_[i].Sha256 = hashes_[i].Finish();
         for (auto& file : files_) file->Close();
     }
 
@@ -149,7 +152,8 @@ public:
 
 private:
     void StartVolume() {
-        sums_.push_back({0, 0});
+        sums_.push_back({0, 0, {}});
+        hashes_.emplace_back();
         if (sums_.size() <= size_t(MaxVolumes)) {
             files_.push_back(std::make_unique<TTemporaryFile>(outDir_, VolumeFileName(int(sums_.size()))));
         }
@@ -158,15 +162,22 @@ private:
     std::string outDir_;
     uint64_t diskSize_;
     std::vector<TVolumeChecksum> sums_;
+    std::vector<TSha256> hashes_;  // of each volume's bytes so far
     std::vector<std::unique_ptr<TTemporaryFile>> files_;
     uint64_t total_ = 0;
 };
 
-// Reads the product files in blocks into the encoder; returns the decoded stream's CRC-32.
-uint32_t CompressProduct(const TProductStream& Stream, TLzhStreamEncoder& Encoder) {
+struct TStreamChecksums {
+    uint32_t Crc = 0;
+    TSha256Digest Sha256{};
+};
+
+// Reads the product files in blocks into the encoder; returns the decoded stream's checksums.
+TStreamChecksums CompressProduct(const TProductStream& Stream, TLzhStreamEncoder& Encoder) {
     std::vector<uint8_t> block(StreamBlockSize);
     TProgressBar bar("compressing", Stream.TotalBytes);
     uint32_t crc = 0;
+    TSha256 sha256;
     uint64_t done = 0;
     for (size_t i = 0; i < Stream.Paths.size(); ++i) {
         TFileReader reader(Stream.Paths[i]);
@@ -175,6 +186,7 @@ uint32_t CompressProduct(const TProductStream& Stream, TLzhStreamEncoder& Encode
             read += got;
             if (read > Stream.Sizes[i]) break;
             crc = Crc32(block.data(), got, crc);
+            sha256.Update(block.data(), got);
             Encoder.Feed(block.data(), got);
             done += got;
             bar.Update(done);
@@ -183,17 +195,19 @@ uint32_t CompressProduct(const TProductStream& Stream, TLzhStreamEncoder& Encode
     }
     Encoder.Finish();
     bar.Finish();
-    return crc;
+    return {crc, sha256.Finish()};
 }
 
 // Decodes the volumes again so that a fault of the encoder never reaches a distribution.
-void CheckRoundTrip(const std::vector<std::string>& Volumes, const TProductStream& Stream, uint32_t StreamCrc) {
+void CheckRoundTrip(const std::vector<std::string>& Volumes, const TProductStream& Stream,
+                    const TStreamChecksums& Packed) {
     TProgressBar bar("checking", Stream.TotalBytes);
     const TVolumeDecodeResult decoded = DecodeVolumes(
         Volumes, int32_t(Stream.TotalBytes), [](const uint8_t*, size_t) {},
         [&bar](uint64_t done) { bar.Update(done); });
     bar.Finish();
-    if (decoded.Produced != Stream.TotalBytes || decoded.Crc != StreamCrc || decoded.EndedEarly()) {
+    if (decoded.Produced != Stream.TotalBytes || decoded.Crc != Packed.Crc || decoded.Sha256 != Packed.Sha256 ||
+        decoded.EndedEarly()) {
         throw Exception("the compressed archive does not decode back to the product files; nothing was written");
     }
 }
@@ -304,7 +318,7 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
     TOutputFolder outFolder(request.OutDir);
     TVolumeWriter volumes(request.OutDir, uint64_t(request.DiskSize));
     TLzhStreamEncoder encoder([&volumes](const uint8_t* bytes, size_t count) { volumes.Take(bytes, count); });
-    const uint32_t streamCrc = CompressProduct(stream, encoder);
+    const TStreamChecksums streamSums = CompressProduct(stream, encoder);
     volumes.Finish();
 
     const uint64_t archiveBytes = volumes.TotalBytes();
@@ -319,16 +333,18 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
                         " bytes, but the setup program copies at most " + std::to_string(MaxVolumes) +
                         "; use a larger --disk-size or fewer files");
     }
-    CheckRoundTrip(volumes.TemporaryPaths(), stream, streamCrc);
+    CheckRoundTrip(volumes.TemporaryPaths(), stream, streamSums);
 
     // The setup program copy learns this distribution's disk count and archive size.
     PatchSetupConfigBlock(image.Bytes.data(), image.ConfigAt, {int32_t(volumeCount), int32_t(archiveBytes)});
     TDistributionChecksums sums;
     sums.Volumes = volumes.Checksums();
     sums.DecodedLength = uint32_t(stream.TotalBytes);
-    sums.DecodedCrc = streamCrc;
+    sums.DecodedCrc = streamSums.Crc;
+    sums.DecodedSha256 = streamSums.Sha256;
     const std::vector<uint8_t> trailer = EncodeCatalogTrailer(stream.Catalog);
     sums.CatalogCrc = Crc32(trailer.data(), trailer.size());
+    sums.CatalogSha256 = Sha256(trailer.data(), trailer.size());
 
     const std::vector<uint8_t> sumsBlock = EncodeChecksumBlock(sums);
     TPackedSetup packedSetup = WriteSetupProgram(request, image.Bytes, sumsBlock, trailer);

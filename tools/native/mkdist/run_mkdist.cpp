@@ -22,7 +22,7 @@ const std::map<std::string, std::set<std::string>>& ValueOptions() {
         {"pack", {"setup", "out", "disk-size", "sign-cert", "sign-key", "sign-pass-file"}},
         {"list", {}},
         {"unpack", {"setup"}},
-        {"verify", {"setup"}},
+        {"verify", {"setup", "ca-file"}},
         {"compress", {}},
         {"decompress", {"size"}},
     };

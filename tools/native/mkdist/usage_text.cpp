@@ -18,7 +18,8 @@ Usage:
       SHA-256, by osslsigncode; --sign-pass-file holds the key's password): the signature
       follows the catalogue, and the setup program finds the catalogue in front of it.
   mkdist list SETUP_EXE
-      Shows the catalogue: name, offset, size and where the setup program puts each file.
+      Shows the catalogue: name, offset, size and where the setup program puts each file,
+      and the checksums recorded for the volumes, the catalogue and the decoded stream.
   mkdist unpack [--setup NAME] DIST_DIR OUT_DIR
       Installs like the setup program, without Windows: joins the volumes, decodes them and
       splits the stream. The main executable becomes OUT_DIR/Glyphwork.Exe, help files
@@ -27,9 +28,14 @@ Usage:
       verify checks is checked first: a damaged distribution writes nothing. Each file is
       written under a temporary name and renamed into place (a symbolic link there is
       replaced, not followed).
-  mkdist verify [--setup NAME] DIST_DIR
+  mkdist verify [--setup NAME] [--ca-file FILE] DIST_DIR
       Decodes the distribution and checks it is complete and matches its catalogue and
-      checksums. Exit code 0 only when all is well.
+      checksums (size, CRC-32 and SHA-256 of every volume, of the catalogue and of the
+      decoded stream). A signed setup program's signature is checked with osslsigncode:
+      a signature that no longer matches the file is an error; the signer is shown, and
+      the certificate chain is checked against FILE, or else the system's certificates
+      (a chain that does not lead there is only a warning without --ca-file). Exit code 0
+      only when all is well.
   mkdist compress IN OUT
       Compresses a raw file into one LZH stream.
   mkdist decompress --size N IN OUT

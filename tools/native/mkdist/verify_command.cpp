@@ -3,6 +3,7 @@
 #include "distribution_check.h"
 #include "progress_bar.h"
 #include "rtl/exception.h"
+#include "signature_check.h"
 
 int RunVerify(const TCommandLine& Line, const TConsole& Console) {
     if (Line.Arguments.size() != 1) throw Exception("verify needs exactly one argument: DIST_DIR");
@@ -14,6 +15,14 @@ int RunVerify(const TCommandLine& Line, const TConsole& Console) {
             [&bar](uint64_t done) { bar.Update(done); });
         bar.Finish();
         CheckDecodedStream(check, decoded);
+    }
+    if (check.Setup.Trailer.Signed) {
+        const std::optional<std::string> caFile = Line.Option("ca-file");
+        const TSignatureReport signature =
+            JudgeSignature(check.Setup.Path, CheckSignature(check.Setup.Path, caFile), caFile);
+        if (!signature.Good.empty()) check.Good.push_back(signature.Good);
+        if (!signature.Problem.empty()) check.Problems.push_back(signature.Problem);
+        if (!signature.Warning.empty()) check.Warnings.push_back(signature.Warning);
     }
 
     for (const std::string& warning : check.Warnings) Console.Warn(warning);

@@ -25,11 +25,14 @@ TVolumeDecodeResult DecodeVolumes(const std::vector<std::string>& Paths, int32_t
         return given;
     };
     TVolumeDecodeResult result;
+    TSha256 sha256;
     const TDecodeOutput output = [&](const uint8_t* Bytes, size_t Count) {
         result.Crc = Crc32(Bytes, Count, result.Crc);
+        sha256.Update(Bytes, Count);
         Sink(Bytes, Count);
         result.Produced += Count;
     };
     result.ReadsPastEnd = DecodeStreamFrom(input, Total, output, Progress).ReadsPastEnd;
+    result.Sha256 = sha256.Finish();
     return result;
 }

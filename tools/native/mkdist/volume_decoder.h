@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog/sha256.h"
+
 struct TVolumeDecodeResult {
     uint64_t Produced = 0;      // bytes handed to the sink: exactly the total asked for, or fewer
     uint32_t Crc = 0;           // CRC-32 of those bytes
+    TSha256Digest Sha256{};     // and their SHA-256
     uint64_t ReadsPastEnd = 0;  // bytes asked for after the last volume ended
     // The decoder reads at most one byte ahead of the data it uses, so more than that means
     // the volumes end too early.

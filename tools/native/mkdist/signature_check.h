@@ -1,0 +1,29 @@
+// Checking the Authenticode signature of a signed setup program with osslsigncode: whether the
+// digest it signed is still the file's, who signed it, and whether the signer's certificate
+// chain leads to a trusted issuer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct TSignatureCheck {
+    bool Ran = false;           // osslsigncode could be started
+    bool Matches = false;       // the signed digest is the digest of the file as it is now
+    bool ChainTrusted = false;  // osslsigncode verify succeeded as a whole
+    std::string SignedDigest;   // "Current message digest", as the signature holds it
+    std::string FileDigest;     // "Calculated message digest", of the file's bytes
+    std::string Signer;         // the signer certificate's subject, when shown
+    std::string Output;         // osslsigncode's own words
+};
+
+// Runs "osslsigncode verify -in Path [-CAfile CaFile]" and reads what it says.
+TSignatureCheck CheckSignature(const std::string& Path, const std::optional<std::string>& CaFile);
+
+// The judgement of a check, as verify reports it.
+struct TSignatureReport {
+    std::string Good;     // empty when nothing was found sound
+    std::string Problem;  // the signature does not vouch for the file: an error
+    std::string Warning;  // sound, but the chain was not shown to lead to a trusted issuer
+};
+TSignatureReport JudgeSignature(const std::string& Path, const TSignatureCheck& Check,
+                                const std::optional<std::string>& CaFile);
