@@ -43,11 +43,13 @@ std::optional<LONG> VerifyTrust(const std::string& path) {
         reinterpret_cast<void (*)()>(::GetProcAddress(library.Get(), "WinVerifyTrust")));
     std::optional<LONG> result;
     if (verify) {
-        std::wstring widePath(path.size() + 1, L'\0');
-        widePath.resize(size_t(::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &widePath[0], int(widePath.size()))));
+        // A plain array: a wide string class would bring its whole run-time in for this one name.
+        std::vector<wchar_t> widePath(path.size() + 1, L'\0');
+        if (::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(), int(widePath.size())) == 0)
+            widePath[0] = L'\0';
         WINTRUST_FILE_INFO file{};
         file.cbStruct = sizeof file;
-        file.pcwszFilePath = widePath.c_str();
+        file.pcwszFilePath = widePath.data();
         WINTRUST_DATA data{};
         data.cbStruct = sizeof data;
         data.dwUIChoice = WTD_UI_NONE;
