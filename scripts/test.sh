@@ -44,6 +44,9 @@ as_root "$root/scripts/install-deps.sh" || exit 1
 "$root/scripts/build.sh" || { echo "build failed"; exit 1; }
 
 step "unit tests" ctest --test-dir build/native --output-on-failure -j 2
+# The release programs built again in another folder without a compiler cache must be the same
+# bytes, and so must the sample product's distribution packed with them.
+step "reproducible build" "$root/scripts/check-reproducible.sh"
 # The C++ stays laid out as .clang-format says; the check names the files that are not.
 step "layout of the C++ sources" sh -c 'git ls-files -z "*.cpp" "*.h" | xargs -0 clang-format --dry-run -Werror'
 for fuzz in tests/fuzz/run-*-fuzz.sh; do

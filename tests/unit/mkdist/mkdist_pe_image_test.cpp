@@ -107,3 +107,60 @@ INSTANTIATE_TEST_SUITE_P(
                       "truncated PE executable"}));
 
 }  // namespace
+
+// The header's file checksum, worked out by hand on a small file: "MZ" (0x5A4D) and the PE
+// header offset 0x40 at 0x3C, so the checksum field lies at 0x40 + 4 + 20 + 64 = 0x98.
+struct TChecksumCase {
+    const char* What;
+    std::function<void(std::vector<uint8_t>&)> Change;
+    uint32_t Expected;
+};
+
+void PrintTo(const TChecksumCase& Case, std::ostream* Out) { *Out << Case.What; }
+
+class PeFileChecksumCases : public ::testing::TestWithParam<TChecksumCase> {};
+
+TEST_P(PeFileChecksumCases, AddsTheWordsAndTheLength) {
+    std::vector<uint8_t> file(0x100, 0);
+    file[0] = 'M';
+    file[1] = 'Z';
+    file[0x3C] = 0x40;
+    GetParam().Change(file);
+    EXPECT_EQ(PeChecksumOffset(file.data(), file.size()), size_t(file[0x3C]) + 4 + 20 + 64);
+    EXPECT_EQ(PeFileChecksum(file.data(), file.size()), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PeFileChecksumCases,
+    ::testing::Values(TChecksumCase{"headers only", [](std::vector<uint8_t>&) {}, 0x5A4D + 0x40 + 0x100},
+                      TChecksumCase{"the field itself is left out",
+                                    [](std::vector<uint8_t>& b) { Put32(b, 0x98, 0x12345678); }, 0x5A4D + 0x40 + 0x100},
+                      TChecksumCase{"a carry is folded back",
+                                    [](std::vector<uint8_t>& b) {
+                                        b[0x10] = 0xFF;
+                                        b[0x11] = 0xFF;  // 0x5A8D + 0xFFFF = 0x15A8C, folded 0x5A8D
+                                        b[0x12] = 0x02;
+                                    },
+                                    0x5A8D + 2 + 0x100},
+                      TChecksumCase{"an odd last byte counts as a word",
+                                    [](std::vector<uint8_t>& b) { b.push_back(0x07); }, 0x5A4D + 0x40 + 7 + 0x101},
+                      TChecksumCase{"a field at an odd offset counts as zero bytes",
+                                    [](std::vector<uint8_t>& b) {
+                                        b[0x3C] = 0x41;  // field at 0x99..0x9C
+                                        Put32(b, 0x99, 0xFFFFFFFF);
+                                    },
+                                    0x5A4D + 0x41 + 0x100}),
+    [](const ::testing::TestParamInfo<TChecksumCase>& info) {
+        std::string name = info.param.What;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(PeFileChecksum, RefusesAFileWithoutAHeaderForIt) {
+    std::vector<uint8_t> file(0x80, 0);
+    file[0] = 'M';
+    file[1] = 'Z';
+    file[0x3C] = 0x40;  // the field would lie at 0x98, past the end
+    EXPECT_THROW(PeFileChecksum(file.data(), file.size()), Exception);
+}

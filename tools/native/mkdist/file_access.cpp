@@ -10,8 +10,12 @@
 #include "catalog/sha256.h"
 #include "rtl/exception.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -106,12 +110,21 @@ TFileChecksums FileChecksums(const std::string& Path) {
 TTemporaryFile::TTemporaryFile(const std::string& Folder, const std::string& Name) {
     std::string pattern = PathIn(Folder, "." + Name + ".XXXXXX");
     errno = 0;
+    // Opened in binary mode on Windows too (the C library's mkstemp asks for it).
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) RaiseFor(pattern, "cannot create a temporary file: " + SystemReason());
     path_ = pattern;
+#ifdef _WIN32
+    file_ = _fdopen(descriptor, "wb");
+#else
     file_ = fdopen(descriptor, "wb");
+#endif
     if (!file_) {
+#ifdef _WIN32
+        _close(descriptor);
+#else
         close(descriptor);
+#endif
         std::remove(path_.c_str());
         RaiseFor(path_, "cannot write: " + SystemReason());
     }
@@ -135,12 +148,22 @@ void TTemporaryFile::Close() {
 
 void TTemporaryFile::Commit(const std::string& Target) {
     Close();
+#ifndef _WIN32
     // The packed files are not secret: the usual permissions rather than mkstemp's 0600.
     const mode_t mask = umask(0);
     umask(mask);
     chmod(path_.c_str(), 0666 & ~mask);
-    if (std::rename(path_.c_str(), Target.c_str()) != 0) {
-        RaiseFor(Target, "cannot put the file in place: " + SystemReason());
-    }
+#endif
+    std::string reason;
+    if (!ReplaceFile(path_, Target, reason)) RaiseFor(Target, "cannot put the file in place: " + reason);
     committed_ = true;
+}
+
+bool ReplaceFile(const std::string& From, const std::string& To, std::string& Reason) {
+    // The C library's rename refuses an existing target on Windows; the file system library's
+    // replaces it there as rename(2) does here.
+    std::error_code error;
+    fs::rename(From, To, error);
+    if (error) Reason = error.message();
+    return !error;
 }

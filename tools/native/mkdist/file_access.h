@@ -15,6 +15,9 @@ void WriteWholeFile(const std::string& Path, const uint8_t* Bytes, size_t Size);
 // Size of a regular file; raises Exception when it is missing or not a regular file.
 uint64_t RegularFileSize(const std::string& Path);
 bool FileExists(const std::string& Path);
+// Renames From to To, replacing a file at To, on every platform. On a failure returns false with
+// the system's reason.
+bool ReplaceFile(const std::string& From, const std::string& To, std::string& Reason);
 // Path of Name inside Folder.
 std::string PathIn(const std::string& Folder, const std::string& Name);
 // The last component of Path.

@@ -58,6 +58,11 @@ TPackRequest ReadRequest(const TCommandLine& Line) {
     const auto pass = Line.Option("sign-pass-file");
     if (cert.has_value() != key.has_value()) throw Exception("pack needs --sign-cert and --sign-key together");
     if (pass && !cert) throw Exception("--sign-pass-file needs --sign-cert and --sign-key");
+    if (cert && !SigningAvailable()) {
+        throw Exception(
+            "this mkdist cannot sign (the Linux mkdist signs with osslsigncode); pack without --sign-cert and "
+            "--sign-key, then sign the packed Setup.exe with your Authenticode tool as the last change");
+    }
     if (cert) request.Sign = TSignRequest{*cert, *key, pass};
     request.ProductDir = Line.Arguments[0];
     request.Files.assign(Line.Arguments.begin() + 1, Line.Arguments.end());
@@ -252,6 +257,9 @@ TPackedSetup WriteSetupProgram(const TPackRequest& Request, const std::vector<ui
     packed.Padding = whole.size() - Image.size();
     whole.insert(whole.end(), Sums.begin(), Sums.end());
     whole.insert(whole.end(), Trailer.begin(), Trailer.end());
+    // The linker's checksum covered the bare image; the copy's covers the whole file.
+    StoreUint32Le(whole.data() + PeChecksumOffset(whole.data(), whole.size()),
+                  PeFileChecksum(whole.data(), whole.size()));
     packed.Length = whole.size();
     packed.Unsigned = std::make_unique<TTemporaryFile>(Request.OutDir, name);
     packed.Unsigned->Write(whole.data(), whole.size());

@@ -88,3 +88,25 @@ size_t PeImageEnd(const uint8_t* File, size_t Length) {
     }
     return size_t(end);
 }
+
+size_t PeChecksumOffset(const uint8_t* File, size_t Length) {
+    const THeaderReader reader(File, Length);
+    if (Length < 0x40 || File[0] != 'M' || File[1] != 'Z') {
+        throw Exception("not a Windows executable: it does not start with \"MZ\"");
+    }
+    const uint64_t at = uint64_t(reader.U32(DosNewHeaderField, "PE header offset")) + 4 + CoffHeaderSize + 64;
+    reader.Require(at, 4, "checksum field");
+    return size_t(at);
+}
+
+uint32_t PeFileChecksum(const uint8_t* File, size_t Length) {
+    const size_t field = PeChecksumOffset(File, Length);
+    // The field counts as zero bytes, wherever it lies against the words.
+    const auto byte = [&](size_t At) -> uint32_t { return At >= field && At < field + 4 ? 0 : File[At]; };
+    uint32_t sum = 0;
+    for (size_t i = 0; i < Length; i += 2) {
+        sum += byte(i) | (i + 1 < Length ? byte(i + 1) << 8 : 0);
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return sum + uint32_t(Length);
+}

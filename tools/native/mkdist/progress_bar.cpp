@@ -1,15 +1,27 @@
 #include "progress_bar.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 constexpr int BarWidth = 40;
+
+bool ErrorsGoToTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) == 1;
+#endif
 }
+}  // namespace
 
 TProgressBar::TProgressBar(std::string Label, uint64_t Total)
-    : label_(std::move(Label)), total_(Total), enabled_(isatty(STDERR_FILENO) == 1) {}
+    : label_(std::move(Label)), total_(Total), enabled_(ErrorsGoToTerminal()) {}
 
 TProgressBar::~TProgressBar() { Finish(); }
 

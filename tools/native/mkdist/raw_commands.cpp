@@ -37,9 +37,8 @@ public:
         std::FILE* file = file_;
         file_ = nullptr;
         if (std::fclose(file) != 0) throw Exception(path_ + ": write failed: " + std::strerror(errno));
-        if (std::rename(path_.c_str(), final_.c_str()) != 0) {
-            throw Exception(final_ + ": cannot replace: " + std::strerror(errno));
-        }
+        std::string reason;
+        if (!ReplaceFile(path_, final_, reason)) throw Exception(final_ + ": cannot replace: " + reason);
         committed_ = true;
     }
 

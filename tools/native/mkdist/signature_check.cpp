@@ -1,5 +1,14 @@
 #include "signature_check.h"
 
+#ifdef _WIN32
+
+// The Windows mkdist runs no osslsigncode; verify says the signature went unchecked.
+bool SignatureCheckAvailable() { return false; }
+
+TSignatureCheck CheckSignature(const std::string&, const std::optional<std::string>&) { return TSignatureCheck(); }
+
+#else
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +77,8 @@ bool RunCapturing(std::vector<std::string> Words, int& Status, std::string& Outp
 
 }  // namespace
 
+bool SignatureCheckAvailable() { return true; }
+
 TSignatureCheck CheckSignature(const std::string& Path, const std::optional<std::string>& CaFile) {
     std::vector<std::string> words = {"osslsigncode", "verify", "-in", Path};
     if (CaFile) words.insert(words.end(), {"-CAfile", *CaFile});
@@ -83,6 +94,8 @@ TSignatureCheck CheckSignature(const std::string& Path, const std::optional<std:
     check.ChainTrusted = check.Matches && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return check;
 }
+
+#endif
 
 TSignatureReport JudgeSignature(const std::string& Path, const TSignatureCheck& Check,
                                 const std::optional<std::string>& CaFile) {

@@ -16,6 +16,9 @@ struct TSignatureCheck {
     std::string Output;         // osslsigncode's own words
 };
 
+// Whether this mkdist checks signatures: the Linux one does; the Windows one runs no osslsigncode.
+bool SignatureCheckAvailable();
+
 // Runs "osslsigncode verify -in Path [-CAfile CaFile]" and reads what it says.
 TSignatureCheck CheckSignature(const std::string& Path, const std::optional<std::string>& CaFile);
 

@@ -49,6 +49,8 @@ private:
 
 }  // namespace
 
+bool SigningAvailable() { return true; }
+
 void SignWithOsslsigncode(const TSignRequest& Request, const std::string& In, const std::string& Out) {
     // Out is replaced: osslsigncode writes a new file there.
     std::remove(Out.c_str());

@@ -13,6 +13,11 @@ struct TSignRequest {
     std::optional<std::string> PasswordFile;  // the key's password, read from a file
 };
 
+// Whether this mkdist signs at all: the Linux one does; the Windows one leaves the packed
+// Setup.exe unsigned for the publisher's own Authenticode tool (signtool, say), which may sign it
+// afterwards as long as that is the last change.
+bool SigningAvailable();
+
 // Signs In into the new file Out (SHA-256). Raises Exception with osslsigncode's own words when
 // it cannot be run or fails.
 void SignWithOsslsigncode(const TSignRequest& Request, const std::string& In, const std::string& Out);

@@ -17,6 +17,8 @@ Usage:
       With --sign-cert and --sign-key the packed setup program is signed last (Authenticode,
       SHA-256, by osslsigncode; --sign-pass-file holds the key's password): the signature
       follows the catalogue, and the setup program finds the catalogue in front of it.
+      Only the Linux mkdist signs; with the Windows mkdist.exe, pack unsigned and sign the
+      packed SETUP_EXE afterwards with any Authenticode tool, as the last change to it.
   mkdist list SETUP_EXE
       Shows the catalogue: name, offset, size and where the setup program puts each file,
       and the checksums recorded for the volumes, the catalogue and the decoded stream.
@@ -34,8 +36,9 @@ Usage:
       decoded stream). A signed setup program's signature is checked with osslsigncode:
       a signature that no longer matches the file is an error; the signer is shown, and
       the certificate chain is checked against FILE, or else the system's certificates
-      (a chain that does not lead there is only a warning without --ca-file). Exit code 0
-      only when all is well.
+      (a chain that does not lead there is only a warning without --ca-file). The Windows
+      mkdist.exe does not check signatures: it warns that it did not (with --ca-file, an
+      error). Exit code 0 only when all is well.
   mkdist compress IN OUT
       Compresses a raw file into one LZH stream.
   mkdist decompress --size N IN OUT

@@ -18,11 +18,19 @@ int RunVerify(const TCommandLine& Line, const TConsole& Console) {
     }
     if (check.Setup.Trailer.Signed) {
         const std::optional<std::string> caFile = Line.Option("ca-file");
-        const TSignatureReport signature =
-            JudgeSignature(check.Setup.Path, CheckSignature(check.Setup.Path, caFile), caFile);
-        if (!signature.Good.empty()) check.Good.push_back(signature.Good);
-        if (!signature.Problem.empty()) check.Problems.push_back(signature.Problem);
-        if (!signature.Warning.empty()) check.Warnings.push_back(signature.Warning);
+        if (!SignatureCheckAvailable()) {
+            // Asked for a chain check that cannot be made: an error, not a pass.
+            (caFile ? check.Problems : check.Warnings)
+                .push_back(check.Setup.Path +
+                           ": its Authenticode signature is not checked by this mkdist (the Linux mkdist checks "
+                           "it with osslsigncode; on Windows, signtool verify /pa does)");
+        } else {
+            const TSignatureReport signature =
+                JudgeSignature(check.Setup.Path, CheckSignature(check.Setup.Path, caFile), caFile);
+            if (!signature.Good.empty()) check.Good.push_back(signature.Good);
+            if (!signature.Problem.empty()) check.Problems.push_back(signature.Problem);
+            if (!signature.Warning.empty()) check.Warnings.push_back(signature.Warning);
+        }
     }
 
     for (const std::string& warning : check.Warnings) Console.Warn(warning);
