@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
-"""Times a whole installation of a product of about 4 MB under Wine, beside `mkdist unpack` of
-the same distribution and a plain copy of its volumes, in one run. Prints the figures.
+"""Times a whole installation of a product of about 4 MB under Wine, beside `mkdist unpack` and
+`mkdist verify` of the same distribution and a plain copy of its volumes, in one run. Prints the
+figures.
 
-    /usr/bin/python3 bench/install/install_bench.py [--runs N]
+    /usr/bin/python3 bench/install/install_bench.py [--runs N] [--real MB]
+
+--real MB packs, instead of the made-up product, about MB megabytes of real files of this machine
+(its shared libraries, in name order, none larger than 12 MB, at most 250) onto at most 4 volumes.
+The stages are timed from the first stage dialog to the next page, so Wine's own start (which can
+take seconds in a new prefix) is in none of the ratios.
 
 Uses the Windows build in GLYPHWORK_WIN_BUILD (default build/win64) and mkdist from the native
 build (GLYPHWORK_MKDIST to choose another). Not part of the tests: it asserts nothing."""
@@ -23,9 +29,26 @@ from harness.xdisplay import XvfbDisplay  # noqa: E402
 from steps import (GROUP_CAPTION, ONE_DISK, STAGE_CAPTION, finish_installation, mkdist, pack,  # noqa: E402
                    start_to_stages)
 
+REAL_FILES = Path("/usr/lib/x86_64-linux-gnu")
+
 # About 4 MB decoded, a little under 2 MB packed: two volumes of a 1.44 MB disk.
 PRODUCT = {"GLYPHWRK.EXE": 1000000, "UnInstal.Exe": 30000, "GLYPHWRK.HLP": 400000, "FONTS.LIB": 1300000,
            "SAMPLES.DAT": 1400000}
+
+
+def real_product(megabytes):
+    """Name -> bytes: real shared libraries of this machine, about MEGABYTES in all."""
+    limit = megabytes * 1000000
+    found = sorted(p for p in REAL_FILES.glob("*.so*")
+                   if p.is_file() and not p.is_symlink() and p.stat().st_size <= 12000000)
+    contents, total = {}, 0
+    for number, path in enumerate(found):
+        if total >= limit or len(contents) >= 250:
+            break
+        data = path.read_bytes()
+        contents["MAIN.EXE" if not contents else f"F{number:03d}.DLL"] = data
+        total += len(data)
+    return contents
 
 
 def seconds(fn):
@@ -50,6 +73,7 @@ def install_once(env, driver, dist, dest):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--real", type=int, metavar="MB", help="real files of this machine, about MB megabytes")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="install-bench-") as tmp:
@@ -64,12 +88,17 @@ def main():
 
         with WineEnv(tmp / "env", 800, 600, template=template) as env:
             driver = env.driver()
-            dist = pack(env, "C:\\bench\\dist", sizes=PRODUCT, disk_size=ONE_DISK)
+            if args.real:
+                contents = real_product(args.real)
+                total = sum(len(d) for d in contents.values())
+                dist = pack(env, "C:\\bench\\dist", contents=contents, disk_size=total // 4 + 1)
+            else:
+                dist = pack(env, "C:\\bench\\dist", sizes=PRODUCT, disk_size=ONE_DISK)
             decoded = sum(len(d) for d in dist.files.values())
             packed = sum(dist.volume(n).stat().st_size for n in range(1, len(dist.volumes) + 1))
 
             packer = str(mkdist())  # looked up once, outside the timed runs
-            stage_times, whole_times, unpack_times, copy_times = [], [], [], []
+            stage_times, whole_times, unpack_times, verify_times, copy_times = [], [], [], [], []
             for run in range(args.runs):
                 dest = f"C:\\BENCH\\RUN{run}"
                 stages, whole = install_once(env, driver, dist, dest)
@@ -79,6 +108,9 @@ def main():
                 out = tmp / f"unpack{run}"
                 unpack_times.append(seconds(lambda: subprocess.run(
                     [packer, "unpack", str(dist.unix), str(out)], check=True, capture_output=True)))
+
+                verify_times.append(seconds(lambda: subprocess.run(
+                    [packer, "verify", str(dist.unix)], check=True, capture_output=True)))
 
                 copy_to = tmp / f"copy{run}"
                 copy_to.mkdir()
@@ -99,9 +131,13 @@ def main():
     line("setup under Wine, both stages", stage_times)
     line("setup under Wine, start to exit (driven)", whole_times)
     line("mkdist unpack (native)", unpack_times)
+    line("mkdist verify (native)", verify_times)
     line("plain copy of the volumes (native)", copy_times)
     ratios = [s / u for s, u in zip(stage_times, unpack_times)]
     print(f"  both stages / mkdist unpack, run by run: median {statistics.median(ratios):.2f}   "
+          f"(runs: {', '.join(f'{r:.2f}' for r in ratios)})")
+    ratios = [s / v for s, v in zip(stage_times, verify_times)]
+    print(f"  both stages / mkdist verify, run by run: median {statistics.median(ratios):.2f}   "
           f"(runs: {', '.join(f'{r:.2f}' for r in ratios)})")
     print(f"  stages throughput: {decoded / statistics.median(stage_times) / 1e6:.1f} MB/s decoded")
 

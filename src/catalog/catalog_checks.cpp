@@ -1,9 +1,10 @@
 #include "catalog/catalog_checks.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "catalog/catalog_trailer.h"
+#include "rtl/ascii_case.h"
+#include "rtl/number_text.h"
 #include "rtl/path_text.h"
 
 namespace {
@@ -18,9 +19,7 @@ std::string Quoted(const char* Name, size_t Length) {
     for (size_t i = 0; i < Length; ++i) {
         const unsigned char c = static_cast<unsigned char>(Name[i]);
         if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            text += escaped;
+            text += "\\x" + HexText(c, 2);
         } else {
             text += char(c);
         }

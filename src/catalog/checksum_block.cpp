@@ -1,11 +1,11 @@
 #include "catalog/checksum_block.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "catalog/crc32.h"
 #include "catalog/little_endian.h"
 #include "rtl/exception.h"
+#include "rtl/number_text.h"
 
 namespace {
 constexpr size_t MagicLength = sizeof ChecksumBlockMagic;
@@ -38,11 +38,7 @@ TSha256Digest LoadDigest(const uint8_t*& At) {
 }
 }  // namespace
 
-std::string HexCrc32(uint32_t Crc) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", unsigned(Crc));
-    return text;
-}
+std::string HexCrc32(uint32_t Crc) { return "0x" + HexText(Crc, 8); }
 
 std::vector<uint8_t> EncodeChecksumBlock(const TDistributionChecksums& Checksums) {
     const size_t count = Checksums.Volumes.size();

@@ -1,14 +1,9 @@
 #include "catalog/distribution_format.h"
 
-#include <cstdio>
-
 #include "rtl/ascii_case.h"
+#include "rtl/number_text.h"
 
-std::string VolumeExtension(int Number) {
-    char extension[16];
-    std::snprintf(extension, sizeof extension, ".%03d", Number);
-    return extension;
-}
+std::string VolumeExtension(int Number) { return "." + DecimalText(Number, 3); }
 
 std::string VolumeFileName(int Number) { return std::string(VolumeBaseName) + VolumeExtension(Number); }
 

@@ -1,20 +1,15 @@
 #include "catalog/install_record.h"
 
-#include <cstdio>
-
 #include "catalog/crc32.h"
 #include "rtl/exception.h"
+#include "rtl/number_text.h"
 
 namespace {
 
 constexpr const char* Header = "Glyphwork install record 1";
 constexpr size_t MaxPathLength = 32767;
 
-std::string Hex8(uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-    return text;
-}
+std::string Hex8(uint32_t value) { return HexText(value, 8); }
 
 void RequireLineSafe(const std::string& text, const char* what) {
     if (text.empty() || text.size() > MaxPathLength || text.find_first_of("\r\n") != std::string::npos)

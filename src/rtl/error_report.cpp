@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <new>
 #include <utility>
 
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
+#include "rtl/number_text.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ ErrorFacts FactsOf(std::exception_ptr error) {
 std::string FormatErrorReport(const std::string& className, const std::string& moduleName, const void* address,
                               const std::string& message, const std::string& detail) {
     // The address is shown with 8 hex digits; on 64-bit builds that is its low half.
-    char addressText[16];
-    std::snprintf(addressText, sizeof addressText, "%08X",
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(address) & 0xFFFFFFFFu));
+    const std::string addressText = HexText(uint32_t(reinterpret_cast<uintptr_t>(address) & 0xFFFFFFFFu), 8);
     std::string text =
         "Exception " + className + " in module " + moduleName.substr(0, 63) + " at " + addressText + ".\n" + message;
     if (!message.empty() && message.back() != '.') text += '.';

@@ -1,6 +1,6 @@
 #include "rtl/exception.h"
+#include "rtl/number_text.h"
 
-#include <cstdio>
 #include <utility>
 
 // Not inlined, so the return address is inside the function that raised the error.
@@ -67,10 +67,7 @@ std::string EInOutError::MessageFor(int code) {
         return "Disk full";
     case 106:
         return "Invalid numeric input";
-    default: {
-        char text[32];
-        std::snprintf(text, sizeof text, "I/O error %d", code);
-        return text;
-    }
+    default:
+        return "I/O error " + std::to_string(code);
     }
 }

@@ -60,7 +60,12 @@ void WriteInstallRecord() {
     const std::string path = JoinPath(DestDir, InstallRecordName);
     TInstallRecord record;
     record.Folder = DestDir;
-    for (const std::string& written : InstalledProductFiles()) record.Files.push_back(Measure(written));
+    // Sizes and CRCs as the files were written, not read back: a place that was tried and kept a
+    // file of someone else's is not ours to list.
+    for (const std::string& written : InstalledProductFiles()) {
+        if (const TFileCheck* check = WrittenProductFile(written))
+            record.Files.push_back({written, check->Size(), check->Crc()});
+    }
     AddUnchangedKeptFiles(record, EarlierRecord(path));
     // A shortcut the shell could not save is not there to be removed later.
     record.Shortcut = InstalledShortcut();

@@ -6,7 +6,6 @@
 #include <wintrust.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "common/install_log.h"
 #include "common/run_mode.h"
 #include "rtl/bin_file.h"
+#include "rtl/number_text.h"
 #include "rtl/win_handles.h"
 #include "setup/unattended.h"
 
@@ -43,11 +43,13 @@ std::optional<LONG> VerifyTrust(const std::string& path) {
         reinterpret_cast<void (*)()>(::GetProcAddress(library.Get(), "WinVerifyTrust")));
     std::optional<LONG> result;
     if (verify) {
-        std::wstring widePath(path.size() + 1, L'\0');
-        widePath.resize(size_t(::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &widePath[0], int(widePath.size()))));
+        // A plain array: a wide string class would bring its whole run-time in for this one name.
+        std::vector<wchar_t> widePath(path.size() + 1, L'\0');
+        if (::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath.data(), int(widePath.size())) == 0)
+            widePath[0] = L'\0';
         WINTRUST_FILE_INFO file{};
         file.cbStruct = sizeof file;
-        file.pcwszFilePath = widePath.c_str();
+        file.pcwszFilePath = widePath.data();
         WINTRUST_DATA data{};
         data.cbStruct = sizeof data;
         data.dwUIChoice = WTD_UI_NONE;
@@ -93,11 +95,7 @@ bool CannotCheck(LONG result) {
     }
 }
 
-std::string Hex(LONG result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-    return text;
-}
+std::string Hex(LONG result) { return "0x" + HexText(static_cast<uint32_t>(result), 8); }
 
 }  // namespace
 

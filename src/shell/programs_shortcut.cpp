@@ -25,11 +25,18 @@ std::string ProgramsFolder() {
     return explorer.ReadString("Shell Folders", "programs", "");
 }
 
-// A wide copy of Path in the ANSI code page. A path that does not fit is not cut short (a cut
-// name could be another file's): it gives an empty name, under which the link saves nothing.
-std::wstring WideShortcutPath(const std::string& path) {
-    wchar_t wide[MaxWidePathChars + 1] = {};
-    if (::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MaxWidePathChars + 1) == 0) wide[0] = L'\0';
+// A wide copy of a path in the ANSI code page (a plain array: a wide string class would bring its
+// whole run-time into the program for this one name).
+struct TWidePath {
+    wchar_t Text[MaxWidePathChars + 1] = {};
+    bool Empty() const { return Text[0] == L'\0'; }
+};
+
+// A path that does not fit is not cut short (a cut name could be another file's): it gives an
+// empty name, under which the link saves nothing.
+TWidePath WideShortcutPath(const std::string& path) {
+    TWidePath wide;
+    if (::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.Text, MaxWidePathChars + 1) == 0) wide.Text[0] = L'\0';
     return wide;
 }
 
@@ -60,8 +67,8 @@ void CreateProgramsShortcut() {
 
     Config.ShortcutName += ".LNK";
     const std::string path = JoinPath(programs, Config.ShortcutName);
-    const std::wstring widePath = WideShortcutPath(path);
+    const TWidePath widePath = WideShortcutPath(path);
     // A shortcut of that name from before is kept aside, so a later failure can put it back.
-    if (!widePath.empty()) JournalFileWrite(path, TWriteKind::Shortcut);
-    file->Save(widePath.c_str(), FALSE);
+    if (!widePath.Empty()) JournalFileWrite(path, TWriteKind::Shortcut);
+    file->Save(widePath.Text, FALSE);
 }

@@ -9,6 +9,7 @@
 #include "common/config.h"
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
+#include "rtl/number_text.h"
 #include "stages/read_catalog.h"
 
 std::optional<TDistributionChecksums> CatalogChecks;
@@ -94,4 +95,9 @@ void TStreamCheck::Verify() const {
         throw EInOutError(ERROR_FILE_CORRUPT, "The decoded product files are damaged: the archive " +
                                                   Config.ArchiveName + " does not hold the packed data");
     }
+}
+
+void TFileCheck::Add(const void* data, size_t length) noexcept {
+    crc_ = Crc32(static_cast<const uint8_t*>(data), length, crc_);
+    size_ += int64_t(length);
 }

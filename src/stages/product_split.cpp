@@ -1,6 +1,7 @@
 #include "stages/product_split.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "catalog/distribution_format.h"
@@ -10,26 +11,33 @@
 #include "common/install_log.h"
 #include "rtl/bin_file.h"
 #include "stages/read_catalog.h"
+#include "stages/stream_adapters.h"
 
 namespace {
 
 constexpr int32_t CopyBlockSize = int32_t(TransferBlockSize);
 
+// The files written, each measured as its bytes went out.
+std::map<std::string, TFileCheck> WrittenFiles;
 std::vector<std::string> KeptFiles;
 
 // Copies Size bytes from the source's current position in blocks of 2048, the last block
-// holding the rest (1 to 2048 bytes; none for an empty file).
-void CopyRange(TBinaryFile& source, TBinaryFile& target, int32_t size) {
+// holding the rest (1 to 2048 bytes; none for an empty file), and measures what was written.
+TFileCheck CopyRange(TBinaryFile& source, TBinaryFile& target, int32_t size) {
+    TFileCheck written;
     uint8_t buffer[CopyBlockSize];
     int32_t done = 0;
     while (done + CopyBlockSize < size) {
         source.BlockReadExact(buffer, CopyBlockSize);
         target.BlockWrite(buffer, CopyBlockSize);
+        written.Add(buffer, CopyBlockSize);
         done += CopyBlockSize;
     }
     const size_t rest = size_t(size - done);
     source.BlockReadExact(buffer, rest);
     target.BlockWrite(buffer, rest);
+    written.Add(buffer, rest);
+    return written;
 }
 
 // Creates one place of the entry's file, its earlier bytes kept for the way back. Returns the
@@ -59,9 +67,15 @@ void CreateTarget(TBinaryFile& target, const std::string& name, TEntryPlacement 
 
 }  // namespace
 
+const TFileCheck* WrittenProductFile(const std::string& path) {
+    const auto found = WrittenFiles.find(path);
+    return found == WrittenFiles.end() ? nullptr : &found->second;
+}
+
 const std::vector<std::string>& KeptProductFiles() { return KeptFiles; }
 
 void SplitProduct() {
+    WrittenFiles.clear();
     TBinaryFile mainExe;
     mainExe.Reset(JoinPath(DestDir, Config.MainExeName), FileModeReadWrite | FileShareDenyWrite);
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) {
@@ -75,12 +89,15 @@ void SplitProduct() {
         }
         TBinaryFile target;
         CreateTarget(target, entry->Name, placement);
-        CopyRange(mainExe, target, entry->Size);
+        const TFileCheck written = CopyRange(mainExe, target, entry->Size);
         target.Close();
+        WrittenFiles[target.Path()] = written;
         LogLine("File written: " + target.Path() + " (" + std::to_string(entry->Size) + " bytes)");
     }
     mainExe.Seek(CatalogHead->Offset);
     mainExe.Truncate();
     mainExe.Close();
+    // Its bytes were measured as the decode wrote them.
+    WrittenFiles[mainExe.Path()] = MainExeContents;
     LogLine("File written: " + mainExe.Path() + " (" + std::to_string(CatalogHead->Offset) + " bytes)");
 }

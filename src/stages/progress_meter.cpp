@@ -69,12 +69,13 @@ int32_t MeterPosition(int32_t done, int32_t total) {
 void DrawProgressMeter(int32_t boundary) {
     TProgressMeter& m = ProgressMeter;
     HDC dc = m.Dc.Get();
-    // A stage that runs without its dialog has no bar.
+    // A stage that runs without its dialog has no bar, but its figure still counts as shown:
+    // the stages draw (and let the queue run) only when the figure changes.
+    LastPercent = m.Percent;
     if (!dc) return;
     ::SelectObject(dc, m.DoneBrush.Get());
     ::SelectObject(dc, m.DonePen.Get());
     ::Rectangle(dc, m.BarLeft, m.BarTop, boundary, m.BarBottom);
-    LastPercent = m.Percent;
     ::SelectObject(dc, m.RestBrush.Get());
     ::SelectObject(dc, m.RestPen.Get());
     ::Rectangle(dc, boundary, m.BarTop, m.BarRight, m.BarBottom);

@@ -25,6 +25,7 @@ int32_t InCount = 0;
 uint16_t OutPos = 1;
 int32_t OutTotal = 0;
 TStreamCheck DecodedStream;
+TFileCheck MainExeContents;
 
 namespace {
 
@@ -54,7 +55,12 @@ void NoteArchiveEnd() {
 
 // Writes the held bytes, counting them into the decoded stream's checksum a block at a time.
 void WriteHeldBytes() {
-    DecodedStream.Add(OutBuffer.get(), size_t(OutPos) - 1);
+    const size_t held = size_t(OutPos) - 1;
+    DecodedStream.Add(OutBuffer.get(), held);
+    // The split cuts the main executable back to the first entry's offset.
+    const int64_t mainExeLength = CatalogHead ? int64_t(CatalogHead->Offset) : int64_t(CatalogTotal);
+    const int64_t mainExeRest = std::max<int64_t>(0, mainExeLength - MainExeContents.Size());
+    MainExeContents.Add(OutBuffer.get(), size_t(std::min<int64_t>(int64_t(held), mainExeRest)));
     try {
         MainExeFile.BlockWrite(OutBuffer.get(), size_t(OutPos) - 1);
     } catch (const EInOutError& error) {
@@ -73,6 +79,7 @@ void ResetStreamAdapters() {
     OutPos = 1;
     ArchiveEndReports = 0;
     DecodedStream.Reset();
+    MainExeContents = TFileCheck();
 }
 
 void ReadArchiveBytes(void* Buffer, uint16_t Count, uint16_t& Actual) {

@@ -36,6 +36,9 @@ extern uint16_t OutPos;   // next free byte; OutPos - 1 bytes are held
 extern int32_t OutTotal;  // bytes written to the main executable by the block writes
 // The decoded stream as the sink took it, for the check against the packed stream.
 extern TStreamCheck DecodedStream;
+// The main executable's own bytes (the stream's front, up to the first entry) as they were
+// written, for the install record.
+extern TFileCheck MainExeContents;
 
 // Empties both buffers before a decode.
 void ResetStreamAdapters();

@@ -32,6 +32,14 @@ def test_setup_executable_kind_and_imports(folder, kind, objdump):
     assert dlls - SYSTEM_DLLS == set(), "needs more than system DLLs"
 
 
+def test_windows_packager_is_a_console_program_needing_only_system_dlls():
+    exe = BUILD / "win64" / "bin" / "mkdist.exe"
+    assert exe.is_file(), f"{exe} was not built"
+    assert run("file", "-b", exe).decode().startswith("PE32+ executable (console) x86-64")
+    dlls = {m.lower() for m in re.findall(r"DLL Name: (\S+)", run("x86_64-w64-mingw32-objdump", "-p", exe).decode())}
+    assert dlls and dlls - SYSTEM_DLLS == set(), dlls
+
+
 class Reader:
     """Reads a classic (not extended) dialog template."""
 

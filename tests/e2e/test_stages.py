@@ -145,6 +145,27 @@ def test_cancel_during_a_stage(wine_env, driver, help_folder, large_dist, stage,
         assert_installed(wine_env, large_dist, dest)
 
 
+def test_cancel_deep_in_a_long_decode_is_answered_before_the_decode_goes_much_further(wine_env, driver, help_folder,
+                                                                                       large_dist):
+    dest = "C:\\STAGES\\CANCEL-DEEP"
+    folder = made_dest(wine_env, dest)
+    decoded = len(large_dist.main_exe) + sum(len(d) for d in large_dist.entries().values())
+    held_at = decoded // 2
+    with started_and_held(wine_env, driver, large_dist, dest, in_extraction(folder, held_at),
+                          "half the stream decoded", folder) as (proc, stage_window):
+        driver.click(stage_window, IDCANCEL)  # queued while the program stands in its read
+    box = driver.wait_message_box(caption=CANCEL_CAPTION, timeout=30)
+    # While the question is up the decode waits inside its look at the queue. The queue is looked
+    # at whenever the bar's figure changes (every 1 % of the stream) besides the clock's turns, so
+    # the click is taken within a few percent, never after the rest of the stream.
+    written = (folder / MAIN_EXE).stat().st_size
+    driver.transcript.note(f"main executable at the question: {written} of {decoded} bytes, held at {held_at}")
+    assert held_at <= written < held_at + (decoded - held_at) // 2
+    driver.click(box.hwnd, IDYES)
+    assert expect_abort(driver, proc) == 0
+    assert dest_files(wine_env, dest) == {}
+
+
 def bar_on_screen(driver, name):
     """A screenshot of the stage dialog standing still; the pixel counts over its bar's frame."""
     dialog = stage_dialog(driver)

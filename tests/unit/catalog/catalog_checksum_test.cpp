@@ -29,6 +29,28 @@ TEST(Crc32, PiecesGiveTheSameResultAsTheWhole) {
     }
 }
 
+// The register shifted one bit at a time, as the polynomial defines it.
+uint32_t BitwiseCrc(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+TEST(Crc32, EqualsTheBitwiseRegisterAtEveryLengthAndAlignment) {
+    std::mt19937 random(7);
+    std::vector<uint8_t> data(64);
+    for (uint8_t& b : data) b = uint8_t(random());
+    for (size_t start = 0; start < 8; ++start) {
+        for (size_t length = 0; start + length <= data.size(); ++length) {
+            EXPECT_EQ(Crc32(data.data() + start, length), BitwiseCrc(data.data() + start, length))
+                << "start " << start << ", length " << length;
+        }
+    }
+}
+
 // A digest whose bytes are First, First + 1, ...
 TSha256Digest Digest(uint8_t First) {
     TSha256Digest digest;

@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "catalog/checksum_block.h"
+#include "catalog/little_endian.h"
 #include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
+#include "pe_image_end.h"
 
 namespace {
 
@@ -196,7 +198,8 @@ TEST_F(MkdistRoundTrip, PackingASignedSetupProgramRemovesItsSignature) {
     EXPECT_NE(again.Err.find("removing the signature of"), std::string::npos) << again.All();
     const std::vector<uint8_t> repacked = ReadFile(Scratch / "dist/SETUP.EXE");
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(repacked[Security + i], 0) << i;
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(repacked[Checksum + i], 0) << i;
+    // The signed file's checksum is gone; the copy has its own, over all of its bytes.
+    EXPECT_EQ(LoadUint32Le(repacked.data() + Checksum), PeFileChecksum(repacked.data(), repacked.size()));
     const TTrailerEnd end = FindTrailerEnd(repacked.data(), repacked.size(), repacked.size());
     EXPECT_FALSE(end.Signed);
     const TRunResult verify = RunTool({"verify", Scratch / "dist"});

@@ -1,7 +1,9 @@
-// A one-line percentage bar on stderr for long work. Drawn only when stderr is a terminal, so
-// logs and tests see nothing of it; redrawn only when the shown percentage changes.
+// A one-line percentage bar on stderr for long work, with an estimate of the time left once a
+// second of work lets one be made. Drawn only when stderr is a terminal, so logs and tests see
+// nothing of it; redrawn only when the shown percentage changes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -17,11 +19,12 @@ public:
     void Finish();
 
 private:
-    void Draw(int Percent);
+    void Draw(int Percent, uint64_t Done);
 
     std::string label_;
     uint64_t total_;
     bool enabled_;
     bool finished_ = false;
     int shownPercent_ = -1;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
