@@ -33,15 +33,10 @@ TDestinationForm NormalizeDestination(const std::string& entry) {
         if (name == "." || name == "..")
             return Refused("it holds \"" + name +
                            "\", so the folder would not be the one given; give the folder itself");
+        const std::string typed = TypedCharacterProblem(name);
+        if (!typed.empty()) return Refused(typed);
         const std::string problem = FileNameProblem(name);
-        if (!problem.empty()) {
-            // A character the code page does not have came through as a control character.
-            for (const char c : name)
-                if (static_cast<unsigned char>(c) < 0x20)
-                    return Refused(
-                        "it holds a character that is not in the system's code page, or a control character");
-            return Refused("the folder name \"" + name + "\" " + problem);
-        }
+        if (!problem.empty()) return Refused("the folder name \"" + name + "\" " + problem);
         start = end + 1;
     }
     if (folder.size() > DestinationMaxChars)

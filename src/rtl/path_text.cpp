@@ -55,6 +55,13 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
     return path.substr(0, path.size() - ExtractFileExt(path).size()) + ext;
 }
 
+std::string TypedCharacterProblem(const std::string& name) {
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return "it holds a character that is not in the system's code page, or a control character";
+    return std::string();
+}
+
 std::string FileNameProblem(const std::string& name) {
     for (const char ch : name) {
         const unsigned char c = static_cast<unsigned char>(ch);

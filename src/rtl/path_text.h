@@ -28,3 +28,8 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // LPT1..9, also with an extension, blanks before it, or a superscript digit of code page 1252
 // after COM or LPT). Emptiness, "." and ".." are for the caller to judge.
 std::string FileNameProblem(const std::string& name);
+
+// For a name the user typed or passed on the command line: why it holds a control character,
+// or empty when it holds none. The conversion to the system's code page leaves one in place of
+// each character the code page lacks, so that is the likelier cause to name.
+std::string TypedCharacterProblem(const std::string& name);

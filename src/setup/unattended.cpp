@@ -113,9 +113,8 @@ std::string GroupProblem(const std::string& name) {
     if (name.size() > PageTextMaxChars) return "it is longer than " + std::to_string(PageTextMaxChars) + " characters";
     if (name.find_first_of("\\/:*?\"<>|") != std::string::npos)
         return "it holds a character that a file name cannot hold (\\ / : * ? \" < > |)";
-    for (const char c : name)
-        if (static_cast<unsigned char>(c) < 0x20)
-            return "it holds a character that is not in the system's code page, or a control character";
+    const std::string typed = TypedCharacterProblem(name);
+    if (!typed.empty()) return typed;
     const std::string problem = FileNameProblem(name + ".LNK");
     if (!problem.empty()) return "the file name \"" + name + ".LNK\" " + problem;
     const std::string path = ProgramsShortcutPath(name);

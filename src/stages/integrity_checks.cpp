@@ -50,7 +50,7 @@ const TVolumeChecksum* TVolumeCheck::Recorded() const noexcept {
 std::string TVolumeCheck::Describe() const {
     std::string text =
         std::to_string(size_) + " bytes, " +
-        (ChecksDigests() ? "SHA-256 " + Sha256Hex(TSha256(sha256_).Finish()) : "CRC-32 " + HexCrc32(crc_).substr(2));
+        (ChecksDigests() ? "SHA-256 " + Sha256Hex(TSha256(sha256_).Finish()) : "CRC-32 " + HexText(crc_, 8));
     if (!Recorded()) return text + ", no checksum recorded for it";
     return text + (Matches() ? ", matches the checksum block" : ", does not match the checksum block");
 }

@@ -76,6 +76,7 @@ const std::vector<std::string>& KeptProductFiles() { return KeptFiles; }
 
 void SplitProduct() {
     WrittenFiles.clear();
+    KeptFiles.clear();
     TBinaryFile mainExe;
     mainExe.Reset(JoinPath(DestDir, Config.MainExeName), FileModeReadWrite | FileShareDenyWrite);
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) {
