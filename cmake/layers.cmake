@@ -5,7 +5,8 @@
 #
 #   setup                 WinMain, the driver, the backdrop, the unattended run (one per executable)
 #   pages  stages  shell  the three pages, the two stages, the shortcut and the uninstall entry
-#   common                configuration, global state, the run's mode, journal, log, dialog helpers
+#   common                configuration, global state, the run's mode, log, dialog helpers
+#   journal               the run's journal on the disk (shared with the uninstaller)
 #   rtl  lzh  catalog     run-time layer, decoder, catalogue format (rtl_portable below lzh and catalog)
 
 # glyphwork_layer(TARGET FOLDER): exposes src/FOLDER to TARGET and to what links it.

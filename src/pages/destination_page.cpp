@@ -8,9 +8,9 @@
 #include "common/control_ids.h"
 #include "common/dialog_conventions.h"
 #include "common/globals.h"
-#include "common/install_journal.h"
 #include "common/install_log.h"
 #include "common/run_mode.h"
+#include "journal/install_journal.h"
 #include "pages/destination_entry.h"
 #include "pages/page_conventions.h"
 #include "pages/pages.h"
@@ -54,8 +54,9 @@ bool FolderExists(const std::string& entry) {
 bool EnsureFolder(const std::string& path) {
     if (FolderExists(path)) return true;
     // A failed creation is not final: a folder the search cannot find can still be made
-    // current, and that is what decides. One this run made goes again if the run is taken back.
-    if (::CreateDirectoryA(path.c_str(), nullptr)) JournalFolderCreated(path);
+    // current, and that is what decides. One this run makes goes again if the run is taken back.
+    JournalNewFolder(path);
+    ::CreateDirectoryA(path.c_str(), nullptr);
     return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
 }
 
@@ -76,7 +77,7 @@ std::string ProposeDestination() {
         HKEY raw = nullptr;
         const bool existed = ::RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS;
         const UniqueRegKey existing(raw);
-        if (!existed) JournalKeyCreated(HKEY_CURRENT_USER, MakerKey);
+        if (!existed) JournalNewKey(HKEY_CURRENT_USER, MakerKey);
         TRegIniFile maker(MakerKey);
         proposal = maker.ReadString(ProductFolder, "RegDir", "");
     }

@@ -139,6 +139,11 @@ void TBinaryFile::Truncate() {
     if (!::SetEndOfFile(handle_.Get())) RaiseLastError();
 }
 
+void TBinaryFile::Flush() {
+    RequireOpen();
+    if (!::FlushFileBuffers(handle_.Get())) RaiseLastError();
+}
+
 void TBinaryFile::Close() {
     RequireOpen();
     HANDLE h = handle_.Release();

@@ -50,6 +50,8 @@ public:
     bool Eof() const { return FilePos() >= FileSize(); }
     // Sets the end of the file at the current position.
     void Truncate();
+    // Writes what the system still holds of the file to the disk.
+    void Flush();
     void Close();
 
     bool IsOpen() const noexcept { return handle_.Valid(); }

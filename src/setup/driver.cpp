@@ -2,8 +2,8 @@
 
 #include "common/config.h"
 #include "common/globals.h"
-#include "common/install_journal.h"
 #include "common/run_mode.h"
+#include "journal/install_journal.h"
 #include "pages/pages.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
@@ -121,11 +121,13 @@ void Complete() {
         CreateProgramsShortcut();
         if (Options.AnyArgument) RequireShortcut();
     }
-    // The record before the entry: once the product is listed, its uninstaller finds the record.
+    // The entry's values are journalled before the commit point and written after it: the
+    // record comes before the entry, so once the product is listed its uninstaller finds the record.
+    JournalUninstallEntry(CatalogTotal);
     WriteInstallRecord();
-    WriteUninstallEntry(CatalogTotal);
-    LogCompletion();
     CommitInstallation();
+    FinishInstallation();
+    LogCompletion();
     // Unattended: no question, and the product is never started.
     if (RunsUnattended()) return;
     std::string question = Config.SuccessPrefix + Config.ProductName + "?";

@@ -6,7 +6,7 @@
 #include "catalog/distribution_format.h"
 #include "catalog/install_record.h"
 #include "common/globals.h"
-#include "common/install_journal.h"
+#include "journal/install_journal.h"
 #include "rtl/bin_file.h"
 #include "stages/product_split.h"
 
@@ -76,5 +76,7 @@ void WriteInstallRecord() {
     TBinaryFile file;
     file.Rewrite(path, FileModeReadWrite | FileShareDenyWrite);
     file.BlockWrite(text.data(), text.size());
+    // On the disk before the commit point that it is.
+    file.Flush();
     file.Close();
 }

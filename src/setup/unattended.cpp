@@ -7,9 +7,10 @@
 #include "catalog/install_record.h"
 #include "common/config.h"
 #include "common/globals.h"
-#include "common/install_journal.h"
 #include "common/install_log.h"
 #include "common/run_mode.h"
+#include "journal/install_journal.h"
+#include "journal/run_journal.h"
 #include "pages/destination_entry.h"
 #include "pages/destination_page.h"
 #include "pages/page_conventions.h"
@@ -219,8 +220,16 @@ std::optional<int> TakeCommandLine() {
     if (!RunLock.Take(Config.ProductName)) return RefuseAnotherRun();
     // An error report ends the process without the destructors; the lock must still go first.
     CloseBeforeExit(RunLock.Handle());
+    // Before anything else, whatever the arguments: a run that was stopped (a crash, a kill, a
+    // power cut) is taken back or finished, so this one starts from a machine that is whole.
+    UseJournalOf(Config.ProductName);
+    const TRecovery recovery = RecoverStoppedRun();
+    const std::string recovered = RecoveryText(recovery, Config.ProductName);
+    // Its kept copies could not all be put back: they stay, and nothing new may begin over them.
+    const bool blocked = !recovery.Complete && !recovery.Forward;
+    if (!recovered.empty() && !RunsUnattended()) Tell(recovered, blocked ? MB_ICONSTOP : MB_ICONINFORMATION);
     // Without arguments the run is exactly the specified one: exit codes 0 and 1, no log.
-    if (!Options.AnyArgument) return std::nullopt;
+    if (!Options.AnyArgument) return blocked ? std::optional<int>(ExitCouldNotStart) : std::nullopt;
 
     if (Options.Log) {
         const std::string problem = LogProblem(*Options.Log);
@@ -239,6 +248,11 @@ std::optional<int> TakeCommandLine() {
     ::wsprintfA(date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
     LogLine(SetupCaption() + " " + ModuleFileName() + ", " + date);
     LogLine(std::string("Command line: ") + ::GetCommandLineA());
+    if (!recovered.empty()) LogLine("Recovery: " + recovered);
+    if (blocked) {
+        LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
+        return ExitCouldNotStart;
+    }
     if (!Options.Rejected.empty()) {
         std::string names;
         for (const std::string& rejected : Options.Rejected) names += (names.empty() ? "" : " ") + rejected;

@@ -8,7 +8,7 @@
 
 #include "common/config.h"
 #include "common/globals.h"
-#include "common/install_journal.h"
+#include "journal/install_journal.h"
 #include "rtl/path_text.h"
 #include "rtl/reg_ini_file.h"
 #include "rtl/win_handles.h"
@@ -70,5 +70,9 @@ void CreateProgramsShortcut() {
     const TWidePath widePath = WideShortcutPath(path);
     // A shortcut of that name from before is kept aside, so a later failure can put it back.
     if (!widePath.Empty()) JournalFileWrite(path, TWriteKind::Shortcut);
-    file->Save(widePath.Text, FALSE);
+    if (FAILED(file->Save(widePath.Text, FALSE))) return;
+    // On the disk before the installation's commit point, like every file it wrote.
+    UniqueFileHandle saved(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (saved) ::FlushFileBuffers(saved.Get());
 }

@@ -19,9 +19,10 @@ std::string ProgramsShortcutPath(const std::string& name);
 // Programs folder. Failures end it quietly: the installation completes all the same.
 void CreateProgramsShortcut();
 
-// Records DisplayName and UnInstallString below HKLM's uninstall key, in the subkey ProductName,
-// and beside them the values the list of installed programs shows (version, publisher, icon,
-// folder, size from DecodedBytes (the length of the decoded stream: everything the installation
-// puts on the disk), quiet uninstall command, no modify, no repair).
-// Registry failures raise ERegistryException.
-void WriteUninstallEntry(int32_t decodedBytes);
+// Journals the uninstall entry: DisplayName and UnInstallString below HKLM's uninstall key, in the
+// subkey ProductName, and beside them the values the list of installed programs shows (version,
+// publisher, icon, folder, size from DecodedBytes (the length of the decoded stream: everything the
+// installation puts on the disk), quiet uninstall command, no modify, no repair). They are written
+// when the installation is finished (FinishInstallation). An uninstall key that cannot be made
+// raises ERegistryException.
+void JournalUninstallEntry(int32_t decodedBytes);

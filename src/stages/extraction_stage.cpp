@@ -5,9 +5,9 @@
 
 #include "common/config.h"
 #include "common/globals.h"
-#include "common/install_journal.h"
 #include "common/install_log.h"
 #include "common/run_mode.h"
+#include "journal/install_journal.h"
 #include "lzh/lzh_block_unpack.h"
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"

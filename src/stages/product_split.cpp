@@ -7,8 +7,8 @@
 #include "catalog/distribution_format.h"
 #include "common/config.h"
 #include "common/globals.h"
-#include "common/install_journal.h"
 #include "common/install_log.h"
+#include "journal/install_journal.h"
 #include "rtl/bin_file.h"
 #include "stages/read_catalog.h"
 #include "stages/stream_adapters.h"
@@ -91,12 +91,15 @@ void SplitProduct() {
         TBinaryFile target;
         CreateTarget(target, entry->Name, placement);
         const TFileCheck written = CopyRange(mainExe, target, entry->Size);
+        // Every file is on the disk before the installation's commit point.
+        target.Flush();
         target.Close();
         WrittenFiles[target.Path()] = written;
         LogLine("File written: " + target.Path() + " (" + std::to_string(entry->Size) + " bytes)");
     }
     mainExe.Seek(CatalogHead->Offset);
     mainExe.Truncate();
+    mainExe.Flush();
     mainExe.Close();
     // Its bytes were measured as the decode wrote them.
     WrittenFiles[mainExe.Path()] = MainExeContents;

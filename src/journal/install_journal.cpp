@@ -1,0 +1,136 @@
+#include "journal/install_journal.h"
+
+#include <string>
+#include <vector>
+
+#include "journal/run_journal.h"
+#include "rtl/bin_file.h"
+#include "rtl/reg_ini_file.h"
+#include "rtl/win_handles.h"
+
+namespace {
+
+uint32_t RootNumber(HKEY root) { return root == HKEY_LOCAL_MACHINE ? JournalRootLocalMachine : JournalRootCurrentUser; }
+
+bool Committed = false;
+
+const TJournalEntry* FindFile(const std::string& path) {
+    for (const TJournalEntry& entry : JournalEntries())
+        if (entry.Kind == TJournalEntryKind::FileWritten && ::lstrcmpiA(entry.Path.c_str(), path.c_str()) == 0)
+            return &entry;
+    return nullptr;
+}
+
+TJournalValue ReadValue(HKEY root, const std::string& key, const std::string& name, bool& keyExisted) {
+    TJournalValue value;
+    HKEY raw = nullptr;
+    keyExisted = ::RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS;
+    if (!keyExisted) return value;
+    UniqueRegKey opened(raw);
+    DWORD type = 0, size = 0;
+    if (::RegQueryValueExA(opened.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return value;
+    std::string data(size, '\0');
+    if (::RegQueryValueExA(opened.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size) !=
+        ERROR_SUCCESS)
+        return value;
+    data.resize(size);
+    value = {true, type, data};
+    return value;
+}
+
+}  // namespace
+
+void JournalNewFolder(const std::string& path) {
+    TJournalEntry entry;
+    entry.Kind = TJournalEntryKind::FolderCreated;
+    entry.Path = path;
+    AppendJournalEntry(entry);
+}
+
+void JournalNewKey(HKEY root, const std::string& key) {
+    TJournalEntry entry;
+    entry.Kind = TJournalEntryKind::KeyCreated;
+    entry.Root = RootNumber(root);
+    entry.Path = key;
+    AppendJournalEntry(entry);
+}
+
+void JournalFileWrite(const std::string& path, TWriteKind kind) {
+    // The first change holds the bytes from before the run; later writes change nothing more.
+    if (FindFile(path)) return;
+    TJournalEntry entry;
+    entry.Kind = TJournalEntryKind::FileWritten;
+    entry.Path = path;
+    entry.Number = uint32_t(kind);
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // A folder stands there: nothing can be written, and nothing must be deleted afterwards.
+        return;
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        entry.Copy = KeepJournalCopy(path);
+        entry.Flags = attributes;
+    }
+    AppendJournalEntry(entry);
+}
+
+void JournalRegistryValue(HKEY root, const std::string& key, const std::string& name, const TJournalValue& value) {
+    TJournalEntry entry;
+    entry.Kind = TJournalEntryKind::ValueSet;
+    entry.Root = RootNumber(root);
+    entry.Path = key;
+    entry.Name = name;
+    entry.Old = ReadValue(root, key, name, entry.KeyExisted);
+    entry.New = value;
+    AppendJournalEntry(entry);
+}
+
+std::vector<std::string> InstalledProductFiles() {
+    std::vector<std::string> files;
+    // A place that was tried and could not take the file (a help folder that does not exist) is
+    // journalled too; only what is there was written.
+    for (const TJournalEntry& entry : JournalEntries())
+        if (entry.Kind == TJournalEntryKind::FileWritten && entry.Number == uint32_t(TWriteKind::ProductFile) &&
+            FileExists(entry.Path))
+            files.push_back(entry.Path);
+    return files;
+}
+
+std::string InstalledShortcut() {
+    for (const TJournalEntry& entry : JournalEntries())
+        if (entry.Kind == TJournalEntryKind::FileWritten && entry.Number == uint32_t(TWriteKind::Shortcut))
+            return entry.Path;
+    return {};
+}
+
+void RollBackInstallation() noexcept {
+    if (!JournalOpen()) return;
+    if (!Committed && TakeBackJournal(JournalEntries())) {
+        CloseJournal();
+        return;
+    }
+    AbandonJournal();
+}
+
+void CommitInstallation() {
+    TJournalEntry entry;
+    entry.Kind = TJournalEntryKind::Committed;
+    AppendJournalEntry(entry);
+    Committed = true;
+}
+
+void FinishInstallation() {
+    bool stopped = false;
+    const std::vector<TJournalEntry> entries = JournalEntries();
+    FinishJournal(entries, stopped);
+    // Read back: a value the registry did not take must not be called written.
+    for (const TJournalEntry& entry : entries) {
+        if (entry.Kind != TJournalEntryKind::ValueSet) continue;
+        const HKEY root = entry.Root == JournalRootLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+        bool keyExisted = false;
+        const TJournalValue now = ReadValue(root, entry.Path, entry.Name, keyExisted);
+        if (now.Exists != entry.New.Exists || now.Type != entry.New.Type || now.Data != entry.New.Data)
+            throw ERegistryException("Failed to set data for '" + entry.Name + "'");
+    }
+    CloseJournal();
+}
