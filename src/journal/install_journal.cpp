@@ -132,5 +132,6 @@ void FinishInstallation() {
         if (now.Exists != entry.New.Exists || now.Type != entry.New.Type || now.Data != entry.New.Data)
             throw ERegistryException("Failed to set data for '" + entry.Name + "'");
     }
+    if (JournalStepHook) JournalStepHook("Finished");
     CloseJournal();
 }

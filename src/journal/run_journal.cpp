@@ -17,6 +17,25 @@ std::string Product;
 UniqueFileHandle Journal;
 std::vector<TJournalEntry> Entries;
 
+const char* StepName(const TJournalEntry& entry) {
+    switch (entry.Kind) {
+    case TJournalEntryKind::FileWritten:
+        return entry.Number == uint32_t(TWrittenFile::ProductFile) ? "ProductFile"
+               : entry.Number == uint32_t(TWrittenFile::Shortcut)  ? "Shortcut"
+                                                                   : "Temporary";
+    case TJournalEntryKind::FolderCreated:
+        return "FolderCreated";
+    case TJournalEntryKind::KeyCreated:
+        return "KeyCreated";
+    case TJournalEntryKind::ValueSet:
+        return "ValueSet";
+    case TJournalEntryKind::Committed:
+        return "Committed";
+    default:
+        return "Removal";
+    }
+}
+
 std::string JournalPath() { return JoinPath(JournalFolder(), JournalName); }
 
 void WriteThrough(HANDLE file, const std::string& bytes, const std::string& path) {
@@ -74,6 +93,15 @@ void PutValue(uint32_t root, const std::string& path, const std::string& name, c
     UniqueRegKey key(raw);
     ::RegSetValueExA(key.Get(), name.c_str(), 0, value.Type, reinterpret_cast<const BYTE*>(value.Data.data()),
                      static_cast<DWORD>(value.Data.size()));
+    ::RegFlushKey(key.Get());
+}
+
+void CreateKey(uint32_t root, const std::string& path) noexcept {
+    HKEY raw = nullptr;
+    if (::RegCreateKeyExA(RootKey(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                          &raw, nullptr) != ERROR_SUCCESS)
+        return;
+    UniqueRegKey key(raw);
     ::RegFlushKey(key.Get());
 }
 
@@ -252,6 +280,8 @@ bool ReadJournal(std::string& bytes) noexcept {
 
 }  // namespace
 
+TJournalStepHook JournalStepHook = nullptr;
+
 void UseJournalOf(const std::string& product) { Product = product; }
 
 std::string JournalFolder() {
@@ -268,6 +298,7 @@ void AppendJournalEntry(const TJournalEntry& entry, TJournalRun run) {
     if (!Journal) StartJournal(run);
     WriteThrough(Journal.Get(), EncodeJournalEntry(entry), JournalPath());
     Entries.push_back(entry);
+    if (JournalStepHook) JournalStepHook(StepName(entry));
 }
 
 std::string KeepJournalCopy(const std::string& path) {
@@ -329,6 +360,10 @@ std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries
         switch (entry.Kind) {
         case TJournalEntryKind::ValueSet:
             PutValue(entry.Root, entry.Path, entry.Name, entry.New);
+            break;
+        case TJournalEntryKind::KeyCreated:
+            // The complete run leaves the key; a crash may have kept it from reaching the disk.
+            CreateKey(entry.Root, entry.Path);
             break;
         case TJournalEntryKind::FileRemoved:
             result = RemoveFile(entry);

@@ -26,6 +26,12 @@ void AppendJournalEntry(const TJournalEntry& entry, TJournalRun run = TJournalRu
 // Copies the file Path into the journal's folder, flushed, and returns the copy's name there.
 // Raises EInOutError naming Path when the copy cannot be made whole.
 std::string KeepJournalCopy(const std::string& path);
+// Called after each entry is on the disk, with a word for the step it prepares (the entry's kind;
+// for a file written, what the file is), and by the setup program's finish ("Finished"). Set only
+// by the test build that holds a run at its steps; null otherwise.
+using TJournalStepHook = void (*)(const char* step);
+extern TJournalStepHook JournalStepHook;
+
 // What this run has journalled so far, in order.
 const std::vector<TJournalEntry>& JournalEntries();
 bool JournalOpen();
@@ -42,8 +48,8 @@ struct TStepResult {
     DWORD Error = 0;    // Failed: the system's error code
     std::string Aside;  // MovedAside: where the file went
 };
-// Carries out Entries' work after the commit point, in order: the values an installation sets,
-// everything a removal removes. Each step can be done again. Stops at a StopIfBlocked when a file
+// Carries out Entries' work after the commit point, in order: the keys and values an installation
+// makes, everything a removal removes. Each step can be done again. Stops at a StopIfBlocked when a file
 // before it failed (Stopped is then set).
 std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries, bool& stopped) noexcept;
 
