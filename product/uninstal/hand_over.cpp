@@ -58,6 +58,18 @@ std::string TemporaryFolder() {
     return (n > 0 && n < sizeof folder) ? std::string(folder, n) : "";
 }
 
+void RemoveStaleTemporaryCopies() {
+    const std::string temp = TemporaryFolder();
+    if (temp.empty()) return;
+    WIN32_FIND_DATAA found;
+    UniqueFindHandle search(::FindFirstFileA(JoinPath(temp, "GlyphworkUninstall-*.exe").c_str(), &found));
+    if (!search) return;
+    // One that still runs cannot be deleted, and is left; it goes when Windows restarts.
+    do {
+        ::DeleteFileA(JoinPath(temp, found.cFileName).c_str());
+    } while (::FindNextFileA(search.Get(), &found));
+}
+
 TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, TQuietness quietness) {
     const std::string temp = TemporaryFolder();
     if (temp.empty()) return {};

@@ -34,6 +34,11 @@ struct TQuietness {
 // did not start is deleted again).
 TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, TQuietness quietness);
 
+// Deletes the copies (and moved-out originals) that earlier removals left in the temporary folder:
+// each is listed for deletion when Windows restarts, but a removal that was stopped (a crash, a
+// kill) leaves it there until then.
+void RemoveStaleTemporaryCopies();
+
 // Waits for the copy to end, deletes its file (no longer running, it can go now; it has also
 // listed itself for deletion at the next start of Windows, should this process not get so far)
 // and returns its exit code.

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "catalog/crc32.h"
 #include "paths.h"
 #include "rtl/win_handles.h"
 
@@ -13,7 +12,9 @@ namespace {
 // Records are a few kilobytes; anything much larger is not one.
 constexpr DWORD MaxRecordBytes = 4u << 20;
 
-std::string Reason(DWORD error) {
+}  // namespace
+
+std::string ErrorReason(DWORD error) {
     switch (error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -24,32 +25,6 @@ std::string Reason(DWORD error) {
         return "error " + std::to_string(error);
     }
 }
-
-// Size and CRC-32 of the file as it is now; false (Error set) when it cannot be read.
-bool Measure(const std::string& path, int64_t& size, uint32_t& crc, DWORD& error) {
-    UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        error = ::GetLastError();
-        return false;
-    }
-    size = 0;
-    crc = 0;
-    uint8_t buffer[16384];
-    DWORD got = 0;
-    for (;;) {
-        if (!::ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
-            error = ::GetLastError();
-            return false;
-        }
-        if (got == 0) return true;
-        crc = Crc32(buffer, got, crc);
-        size += got;
-    }
-}
-
-}  // namespace
 
 bool ReadInstallRecord(const std::string& folder, TInstallRecord& record, std::string& problem) {
     const std::string path = JoinPath(folder, InstallRecordName);
@@ -81,59 +56,4 @@ bool ReadInstallRecord(const std::string& folder, TInstallRecord& record, std::s
         return false;
     }
     return true;
-}
-
-namespace {
-
-// Whether the file's bytes are still the recorded ones; otherwise the report says why it stays.
-TFileOutcome CheckRecordedBytes(const TRecordedFile& file, TRemovalReport& report) {
-    if (!FileExists(file.Path)) return TFileOutcome::Absent;
-    int64_t size = 0;
-    uint32_t crc = 0;
-    DWORD error = 0;
-    if (!Measure(file.Path, size, crc, error)) {
-        report.Blocking.push_back(file.Path + " (" + Reason(error) + ")");
-        return TFileOutcome::Failed;
-    }
-    if (size != file.Size || crc != file.Crc) {
-        report.NotRemoved.push_back(file.Path + " (changed since the installation; kept)");
-        return TFileOutcome::Changed;
-    }
-    return TFileOutcome::Removed;
-}
-
-}  // namespace
-
-TFileOutcome RemoveRecordedFile(const TRecordedFile& file, TRemovalReport& report) {
-    const TFileOutcome checked = CheckRecordedBytes(file, report);
-    if (checked != TFileOutcome::Removed) return checked;
-    DWORD error = 0;
-    // Our own earlier copy, or a virus scanner, may hold the file for a moment after use.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (::DeleteFileA(file.Path.c_str()) || !FileExists(file.Path)) return TFileOutcome::Removed;
-        error = ::GetLastError();
-        ::Sleep(100);
-    }
-    report.Blocking.push_back(file.Path + " (" + Reason(error) + ")");
-    return TFileOutcome::Failed;
-}
-
-TFileOutcome RemoveRunningRecordedFile(const TRecordedFile& file, const std::vector<std::string>& asides,
-                                       TRemovalReport& report) {
-    const TFileOutcome checked = CheckRecordedBytes(file, report);
-    if (checked != TFileOutcome::Removed) return checked;
-    // Gone already when its process has ended after all.
-    if (::DeleteFileA(file.Path.c_str())) return TFileOutcome::Removed;
-    DWORD error = ::GetLastError();
-    for (const std::string& aside : asides) {
-        // No MOVEFILE_COPY_ALLOWED: a copy would leave the running file where it is.
-        if (::MoveFileExA(file.Path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            if (!::MoveFileExA(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-                report.NotRemoved.push_back(aside + " (the uninstaller, moved out of the folder; remove it yourself)");
-            return TFileOutcome::Removed;
-        }
-        error = ::GetLastError();
-    }
-    report.NotRemoved.push_back(file.Path + " (" + Reason(error) + ")");
-    return TFileOutcome::Failed;
 }

@@ -8,6 +8,7 @@
 
 #include "generated/product_list.h"
 #include "hand_over.h"
+#include "journal/run_journal.h"
 #include "paths.h"
 #include "recorded_files.h"
 #include "shortcuts.h"
@@ -78,6 +79,34 @@ std::vector<std::string> AsidesForOriginal(const std::string& folder) {
     return asides;
 }
 
+// What one step of the removal left, in the report's words.
+// The steps on the record and on the running program's own file go unreported: nothing refers
+// to either once the rest is gone, and the running file goes when Windows restarts.
+void ReportStep(const TJournalEntry& entry, const TStepResult& step, const std::string& recordPath,
+                const std::string& ownFile, TRemovalReport& report) {
+    if (::lstrcmpiA(entry.Path.c_str(), recordPath.c_str()) == 0 ||
+        ::lstrcmpiA(entry.Path.c_str(), ownFile.c_str()) == 0)
+        return;
+    const bool productFile = entry.Kind == TJournalEntryKind::FileRemoved && (entry.Flags & RemoveIfUnchanged);
+    switch (step.Outcome) {
+    case TStepOutcome::Kept:
+        report.NotRemoved.push_back(entry.Path + " (changed since the installation; kept)");
+        break;
+    case TStepOutcome::Failed:
+        if (entry.Kind == TJournalEntryKind::ValueRemoved)
+            report.NotRemoved.push_back(std::string("HKEY_LOCAL_MACHINE\\") + entry.Path + ", value " + entry.Name);
+        else if (productFile && !(entry.Flags & MayMoveAside))
+            // The product is still installed: its entry and its uninstaller stay for another try.
+            report.Blocking.push_back(entry.Path + " (" + ErrorReason(step.Error) + ")");
+        else
+            report.NotRemoved.push_back(entry.Path + (productFile ? " (" + ErrorReason(step.Error) + ")"
+                                                                  : " (shortcut in use or write-protected)"));
+        break;
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
@@ -89,49 +118,87 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         return report;
     }
     const std::string uninstaller = JoinPath(folder, UninstallerName);
+    const std::string ownFile = OwnFileName();
+    const std::string registered = RegisteredUninstaller();
     // Matched by path, which compares soundly only while the files exist.
     const std::vector<std::string> links = FindShortcutsTo(JoinPath(folder, ProductMainExe), record.Shortcut);
 
-    // The product's files first; the uninstaller, the record, the shortcut and the entry only
-    // once all of them are gone, so a product that is still running stays removable.
-    std::vector<const TRecordedFile*> own;
-    bool blocked = false;
+    // The whole removal is journalled before anything goes, so that a removal stopped half-way
+    // (a crash, a kill, a power cut) is finished by the next start of the uninstaller or of Setup.
+    // The product's files first; the shortcuts, the uninstaller, the record and then the entry only
+    // once all of them are gone, so a product that is still running stays removable, and the entry
+    // is never gone while a file of the product is left.
+    std::vector<TJournalEntry> plan;
+    auto add = [&](TJournalEntryKind kind, const std::string& path) -> TJournalEntry& {
+        plan.emplace_back();
+        plan.back().Kind = kind;
+        plan.back().Path = path;
+        return plan.back();
+    };
+    const TRecordedFile* own = nullptr;
     for (const TRecordedFile& file : record.Files) {
         if (!InPlaceOfTheProduct(file.Path, folder)) {
             report.NotRemoved.push_back(file.Path + " (outside the product's folders; kept)");
             continue;
         }
         if (SamePath(file.Path, uninstaller)) {
-            own.push_back(&file);
+            own = &file;
             continue;
         }
-        blocked = RemoveRecordedFile(file, report) == TFileOutcome::Failed || blocked;
+        TJournalEntry& removed = add(TJournalEntryKind::FileRemoved, file.Path);
+        removed.Flags = RemoveIfUnchanged;
+        removed.Size = file.Size;
+        removed.Crc = file.Crc;
     }
-    if (blocked) return report;
-
-    RemoveShortcuts(links, report);
-    RemoveUninstallEntry(uninstaller, report);
-    RemoveMakerKeyWhenEmpty();
-    const std::string ownFile = OwnFileName();
-    for (const TRecordedFile* file : own) {
-        if (keepOwnFile && SamePath(file->Path, ownFile)) {
-            if (::MoveFileExA(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-                report.NotRemoved.push_back(ownFile + " (removed when Windows restarts)");
-            else
-                report.NotRemoved.push_back(ownFile + " (in use)");
-            continue;
-        }
+    add(TJournalEntryKind::StopIfBlocked, "");
+    for (const std::string& link : links) add(TJournalEntryKind::FileRemoved, link);
+    if (own && !(keepOwnFile && SamePath(own->Path, ownFile))) {
+        TJournalEntry& removed = add(TJournalEntryKind::FileRemoved, own->Path);
+        removed.Flags = RemoveIfUnchanged;
+        removed.Size = own->Size;
+        removed.Crc = own->Crc;
         // The uninstaller the user started waits for this copy, so its file is still in use.
         if (!keepOwnFile) {
-            RemoveRunningRecordedFile(*file, AsidesForOriginal(folder), report);
-            continue;
+            const std::vector<std::string> asides = AsidesForOriginal(folder);
+            removed.Flags |= MayMoveAside;
+            removed.Copy = asides.empty() ? "" : asides[0];
+            removed.Name = asides.size() > 1 ? asides[1] : "";
         }
-        RemoveRecordedFile(*file, report);
     }
-    // What the entry's removal could not clear is only reported now: nothing else refers to it.
-    for (const std::string& line : report.Blocking) report.NotRemoved.push_back(line);
-    report.Blocking.clear();
-    ::DeleteFileA(JoinPath(folder, InstallRecordName).c_str());
+    add(TJournalEntryKind::FileRemoved, JoinPath(folder, InstallRecordName));
+    const std::string entryKey = std::string(UninstallKey) + "\\" + ProductKey;
+    for (const char* name : EntryValues) {
+        TJournalEntry& value = add(TJournalEntryKind::ValueRemoved, entryKey);
+        value.Root = JournalRootLocalMachine;
+        value.Name = name;
+        value.Copy = registered;
+    }
+    add(TJournalEntryKind::KeyRemovedIfEmpty, entryKey).Root = JournalRootLocalMachine;
+    add(TJournalEntryKind::KeyRemovedIfEmpty, MakerKey).Root = JournalRootCurrentUser;
+    // Installed into the root of a drive: the drive is not ours to remove.
+    if (folder.size() > 3) add(TJournalEntryKind::FolderRemovedIfEmpty, WithoutTrailingBackslash(folder));
+    // This temporary copy cannot delete itself while it runs (Windows does it at its next start);
+    // should the removal be stopped, the next start of the uninstaller or of Setup deletes it.
+    if (!keepOwnFile) add(TJournalEntryKind::FileRemoved, ownFile).Flags = MayMoveAside;
+
+    for (const TJournalEntry& entry : plan) AppendJournalEntry(entry, TJournalRun::Removal);
+    TJournalEntry committed;
+    committed.Kind = TJournalEntryKind::Committed;
+    AppendJournalEntry(committed, TJournalRun::Removal);
+
+    if (keepOwnFile && own && SamePath(own->Path, ownFile)) {
+        if (::MoveFileExA(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+            report.NotRemoved.push_back(ownFile + " (removed when Windows restarts)");
+        else
+            report.NotRemoved.push_back(ownFile + " (in use)");
+    }
+    bool stopped = false;
+    const std::string recordPath = JoinPath(folder, InstallRecordName);
+    for (const TStepResult& step : FinishJournal(plan, stopped))
+        ReportStep(plan[step.Entry], step, recordPath, ownFile, report);
+    CloseJournal();
+    if (stopped) return report;
+    ReportLeftEntry(report);
     if (keepOwnFile) {
         if (FolderExists(folder) && !::RemoveDirectoryA(folder.c_str()))
             ::MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

@@ -67,9 +67,3 @@ std::vector<std::string> FindShortcutsTo(const std::string& target, const std::s
     }
     return links;
 }
-
-void RemoveShortcuts(const std::vector<std::string>& links, TRemovalReport& report) {
-    for (const std::string& link : links)
-        if (!::DeleteFileA(link.c_str()) && FileExists(link))
-            report.NotRemoved.push_back(link + " (shortcut in use or write-protected)");
-}

@@ -11,5 +11,3 @@
 // may have renamed or moved the shortcut, so they are found by target, not by name. Must run
 // while Target still exists, so that short and long names compare equal.
 std::vector<std::string> FindShortcutsTo(const std::string& target, const std::string& recorded);
-// Deletes them; what cannot go is noted in the report.
-void RemoveShortcuts(const std::vector<std::string>& links, TRemovalReport& report);

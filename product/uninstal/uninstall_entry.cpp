@@ -7,14 +7,6 @@
 
 namespace {
 
-constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
-constexpr const char* ProductKey = "Glyphwork";
-constexpr const char* MakerKey = "Software\\Tallowbeck";
-// Every value the setup program writes into the entry.
-constexpr const char* EntryValues[] = {"DisplayName", "UnInstallString", "DisplayVersion", "Publisher",
-                                       "DisplayIcon", "InstallLocation", "EstimatedSize",  "QuietUninstallString",
-                                       "NoModify",    "NoRepair"};
-
 std::string ReadString(HKEY key, const char* name) {
     char value[MAX_PATH * 2];
     DWORD size = sizeof value - 1;
@@ -36,41 +28,16 @@ std::string RegisteredUninstaller() {
     return ReadString(entry.Get(), "UnInstallString");
 }
 
-void RemoveUninstallEntry(const std::string& uninstaller, TRemovalReport& report) {
-    const std::string where = std::string("HKEY_LOCAL_MACHINE\\") + UninstallKey + "\\" + ProductKey;
+void ReportLeftEntry(TRemovalReport& report) {
+    const std::string key = std::string(UninstallKey) + "\\" + ProductKey;
     HKEY raw = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_ALL_ACCESS, &raw) != ERROR_SUCCESS) return;
-    UniqueRegKey parent(raw);
-    if (::RegOpenKeyExA(parent.Get(), ProductKey, 0, KEY_ALL_ACCESS, &raw) != ERROR_SUCCESS) return;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return;
     UniqueRegKey entry(raw);
-
-    const std::string command = ReadString(entry.Get(), "UnInstallString");
-    if (!command.empty() && !SamePath(command, uninstaller)) return;
-
-    for (const char* name : EntryValues) {
-        const LONG result = ::RegDeleteValueA(entry.Get(), name);
-        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
-            report.NotRemoved.push_back(where + ", value " + name);
-    }
     DWORD subkeys = 0;
     DWORD values = 0;
+    // Values another program added to our key are not ours to delete; then the key stays, rightly.
     if (::RegQueryInfoKeyA(entry.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                           nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return;
-    entry.Reset();
-    // Values another program added to our key are not ours to delete; then the key stays too.
-    if (subkeys == 0 && values == 0 && ::RegDeleteKeyA(parent.Get(), ProductKey) != ERROR_SUCCESS)
-        report.NotRemoved.push_back(where);
-}
-
-void RemoveMakerKeyWhenEmpty() {
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return;
-    UniqueRegKey maker(raw);
-    DWORD subkeys = 0;
-    DWORD values = 0;
-    const bool read = ::RegQueryInfoKeyA(maker.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
-                                         nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    maker.Reset();
-    if (read && subkeys == 0 && values == 0) ::RegDeleteKeyA(HKEY_CURRENT_USER, MakerKey);
+                           nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+        subkeys == 0 && values == 0)
+        report.NotRemoved.push_back("HKEY_LOCAL_MACHINE\\" + key);
 }

@@ -9,13 +9,14 @@
 // one installation this program may remove. Empty when there is no entry.
 std::string RegisteredUninstaller();
 
-// Deletes the values the setup program wrote ("DisplayName", "UnInstallString", the version,
-// publisher, icon, location, size, quiet command, NoModify, NoRepair) of the Glyphwork key below
-// the machine's uninstall key, and the key itself when nothing else is left in it. An entry whose
-// command names another folder's uninstaller belongs to another installation and stays.
-void RemoveUninstallEntry(const std::string& uninstaller, TRemovalReport& report);
+constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
+constexpr const char* ProductKey = "Glyphwork";
+constexpr const char* MakerKey = "Software\\Tallowbeck";
+// Every value the setup program writes into the entry, "UnInstallString" last: the removal takes
+// them in this order and removes a value only while that one still names this installation.
+constexpr const char* EntryValues[] = {
+    "DisplayName",   "DisplayVersion",       "Publisher", "DisplayIcon", "InstallLocation",
+    "EstimatedSize", "QuietUninstallString", "NoModify",  "NoRepair",    "UnInstallString"};
 
-// Deletes HKEY_CURRENT_USER\Software\Tallowbeck, which the setup program creates when it reads
-// its proposal, when nothing is left in it (no value, no subkey): another product of the maker,
-// or a value of the user's, keeps it.
-void RemoveMakerKeyWhenEmpty();
+// Notes in Report an entry key that is left empty (one that could not be deleted).
+void ReportLeftEntry(TRemovalReport& report);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hand_over.h"
+#include "journal/run_journal.h"
 #include "paths.h"
 #include "product_identity.h"
 #include "recorded_files.h"
@@ -128,30 +129,39 @@ bool IsTemporaryCopy(const std::string& own) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    const std::string registered = RegisteredUninstaller();
+    UseJournalOf(GLYPHWORK_PRODUCT_NAME);
     THandOverArguments handOver;
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
+        // Listed for deletion at the next start of Windows before anything else, so that even a
+        // copy that is stopped half-way does not stay in the temporary folder for good.
+        ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        const std::string registered = RegisteredUninstaller();
         Quietness = handOver.Quietness;
         // Only the copy an installation's own uninstaller made, for that installation's folder.
         const bool temporary = IsTemporaryCopy(OwnFileName());
         if (!temporary || registered.empty() || !SamePath(JoinPath(handOver.Folder, UninstallerName), registered)) {
-            // A copy of ours that is refused still goes at the next start of Windows.
-            if (temporary) ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
             return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
         }
         // The original waits for this copy; it is not waited for here (see hand_over.h). The run's
         // lock came with the inherited handles: this copy holds it until it ends.
         if (handOver.Original) ::CloseHandle(handOver.Original);
-        const int code = Report(RemoveProduct(handOver.Folder, false));
-        // This temporary copy cannot delete itself while it runs; Windows does it at the next start.
-        ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        return code;
+        return Report(RemoveProduct(handOver.Folder, false));
     }
 
     const TSwitches switches = ParseSwitches(::GetCommandLineA());
     Quietness = switches.Quietness;
     // Before anything else: a Setup or another uninstaller may be changing the installation now.
     if (!RunLock.Take(GLYPHWORK_PRODUCT_NAME)) return Refuse(AnotherRun);
+    RemoveStaleTemporaryCopies();
+    // A run of Setup or of this uninstaller that was stopped (a crash, a kill, a power cut) is
+    // taken back or finished first, so that what follows sees a machine that is whole.
+    const TRecovery recovery = RecoverStoppedRun();
+    const std::string recovered = RecoveryText(recovery, GLYPHWORK_PRODUCT_NAME);
+    if (!recovered.empty()) Tell(recovered, recovery.Complete ? MB_ICONINFORMATION : MB_ICONWARNING);
+    if (!recovery.Complete && !recovery.Forward) return ExitRefused;
+    // A removal that was stopped has just been finished: that was what this start was for.
+    if (recovery.Found && recovery.Run == TJournalRun::Removal) return recovery.Complete ? ExitRemoved : ExitIncomplete;
+    const std::string registered = RegisteredUninstaller();
     if (!switches.Unknown.empty())
         return Refuse("Unknown switch " + switches.Unknown +
                       ". The uninstaller knows /SILENT, /VERYSILENT and /SUPPRESSMSGBOXES.");

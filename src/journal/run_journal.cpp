@@ -442,6 +442,7 @@ std::string RecoveryText(const TRecovery& recovery, const std::string& product) 
     if (!recovery.Complete)
         return what + " was interrupted and has been finished, except for " + recovery.Problem +
                ", which is in use; it stays in place.";
+    if (recovery.Forward && removal) return what + " was interrupted; it has been finished.";
     if (recovery.Forward) return what + " was interrupted after it was complete; it has been finished.";
     return what + " was interrupted; everything it had changed has been put back as it was before.";
 }

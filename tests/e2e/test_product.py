@@ -86,8 +86,7 @@ def machine_state(env, driver):
 
 def pending_deletions(driver):
     """The files Windows handles at its next start (MOVEFILE_DELAY_UNTIL_REBOOT): the value holds
-    pairs of source and target, an empty target meaning delete; the driver's reading of the
-    multi-string stops at the first empty string, so only the names are compared."""
+    pairs of source and target, an empty target meaning delete: the sources are the names."""
     value = driver.reg_get("HKLM", PENDING_KEY, "PendingFileRenameOperations") or []
     return {name.replace("\\??\\", "").lower() for name in value if name}
 

@@ -10,14 +10,18 @@ point, from a snapshot of that state.
 """
 import os
 import signal
+
+import pytest
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional
 
+from harness import find_win_program
 from harness.paths import platform
 from harness.read_hold import ReadHold, holds_at_least, read_of
 from stages_support import in_assembly
-from steps import ARCHIVE, ENTRY_KEY, MAIN_EXE, help_dir, pack, programs_folder
+from steps import ARCHIVE, ENTRY_KEY, MAIN_EXE, help_dir, pack, product_bytes, programs_folder
+from test_product import pending_deletions
 from test_unattended import read_log
 
 MAKER_KEY = r"Software\Tallowbeck"
@@ -91,8 +95,9 @@ UPDATE = [
     KillPoint("the commit point is passed", after_step("Committed"), True),
     KillPoint("the entry is rewritten, the journal not yet removed", after_step("Finished"), True),
 ]
-# The release build runs under emulation, four times slower: a point of each kind.
-UPDATE_32 = [UPDATE[0], UPDATE[2], UPDATE[5], UPDATE[8], UPDATE[10]]
+# The release build runs under emulation, four times slower: a point before, in and after the
+# stages, and one past the commit point.
+UPDATE_32 = [UPDATE[0], UPDATE[5], UPDATE[8], UPDATE[10]]
 
 
 class Machine:
@@ -226,6 +231,8 @@ def run_table(m: Machine, dist, points, before: dict, prepare: Optional[Callable
 
 
 def test_a_first_installation_stopped_at_any_step_is_taken_back_or_finished(fresh_env, transcript):
+    if platform().bits == 32:
+        pytest.skip("the release build runs the update's table, whose steps are the same")
     dist = pack(fresh_env, "C:\\stopped\\dist-b", sizes=PRODUCT, disk_size=150000, variant="Setup-Holds.exe", seed=5)
     assert len(dist.volumes) >= 2
     for step in ("KeyCreated", "FolderCreated", "Temporary", "ProductFile", "Shortcut", "ValueSet", "Committed",
@@ -236,8 +243,7 @@ def test_a_first_installation_stopped_at_any_step_is_taken_back_or_finished(fres
     before = m.state()
     assert not before["dest folder"] and before["entry"] is None and before["maker"] is None
     m.shortcut_bytes = b""
-    points = FIRST_INSTALL if platform().bits == 64 else [FIRST_INSTALL[2], FIRST_INSTALL[7], FIRST_INSTALL[9]]
-    run_table(m, dist, points, before)
+    run_table(m, dist, FIRST_INSTALL, before)
 
 
 def test_an_update_stopped_at_any_step_gives_back_the_earlier_installation_and_the_users_bytes(fresh_env,
@@ -258,3 +264,79 @@ def test_an_update_stopped_at_any_step_gives_back_the_earlier_installation_and_t
     run_table(m, dist, UPDATE if platform().bits == 64 else UPDATE_32, before)
     # The user's own file was never touched.
     assert (m.dest_unix / "MyNotes.txt").read_bytes() == b"notes the user keeps beside the product\r\n"
+
+
+# The uninstaller's removal, held while it checks a file's bytes (it reads each file it removes).
+REMOVAL = [
+    # Before its plan is journalled: nothing has gone, the installation stays whole and removable.
+    KillPoint("the record is read", lambda dist, dest: read_of("INSTALL.REC", nth=2), False),
+    KillPoint("the main executable is checked", lambda dist, dest: read_of(MAIN_EXE, nth=1), True),
+    KillPoint("a later file is checked", lambda dist, dest: read_of("GLYPHS.DAT", nth=1), True),
+    # Its file is read by the loader and for the temporary copy too: the check comes after the files.
+    KillPoint("the uninstaller itself is checked",
+              lambda dist, dest: read_of("UnInstal.Exe", once=lambda: not (dest / "GLYPHS.DAT").exists()), True),
+]
+
+
+def temporary_copies(env) -> list:
+    users = env.to_unix("C:\\users")
+    return sorted(users.glob("*/AppData/Local/Temp/GlyphworkUninstall-*")) + sorted(users.glob("*/Temp/GlyphworkUninstall-*"))
+
+
+def test_a_removal_stopped_at_any_step_is_finished_by_the_next_start(fresh_env, transcript):
+    # The product's own uninstaller, so that the removal is the real one.
+    contents = {name: product_bytes(size, 7000 + i) for i, (name, size) in enumerate(PRODUCT.items())}
+    contents["UnInstal.Exe"] = find_win_program("UnInstal.Exe").read_bytes()
+    dist = pack(fresh_env, "C:\\stopped\\dist-u", disk_size=150000, contents=contents)
+    fresh_env.to_unix("C:\\STOPPED\\INSTALL").parent.mkdir(parents=True, exist_ok=True)
+    m = Machine(fresh_env, transcript, "C:\\STOPPED\\INSTALL")
+    empty = m.state()
+    m.shortcut_bytes = b""
+    installed = None
+    for number, point in enumerate(REMOVAL if platform().bits == 64 else REMOVAL[2:3]):
+        m.transcript.note(f"== kill point: {point.name}")
+        m.restore(empty)
+        m.install(dist)
+        # The user changed a file of the product: the removal keeps it.
+        (m.dest_unix / "README").write_bytes(b"the user's own words\r\n")
+        if installed is None:
+            installed = m.state()
+            m.shortcut_bytes = (m.programs / installed["links"][0]).read_bytes()
+        m.settle()
+        assert installed["entry"] is not None
+        command = installed["entry"]["values"]["UnInstallString"][1]
+        with ReadHold(m.dest_unix) as reads:
+            hold = reads.hold_at(point.where(dist, m.dest_unix), point.name)
+            proc = m.env.run(command, ["/VERYSILENT"], cwd=m.env.start_folder(m.dest_unix))
+            hold.wait(alive=proc)
+            m.power_cut(proc)
+        m.restart()
+        if not point.committed:
+            # Nothing was removed: the installation is whole, and its uninstaller removes it.
+            assert m.state() == installed, point.name
+            assert m.run_setup(dist, "/VERYSILENT", "/LOG=C:\\stopped\\recovery.log", "/NOSUCHSWITCH") == 1
+            assert not any(line.startswith("Recovery: ") for line in read_log(m.env, "C:\\stopped\\recovery.log"))
+        elif number % 2:
+            # The next start of Setup finishes the removal.
+            assert m.run_setup(dist, "/VERYSILENT", "/LOG=C:\\stopped\\recovery.log", "/NOSUCHSWITCH") == 1
+            said = [line for line in read_log(m.env, "C:\\stopped\\recovery.log") if line.startswith("Recovery: ")]
+            assert said == ["Recovery: A removal of Glyphwork was interrupted; it has been finished."], said
+        else:
+            # The next start of the uninstaller finishes it, as long as its file is still there.
+            proc = m.env.run(command, ["/VERYSILENT"], cwd=m.env.start_folder(m.dest_unix.parent))
+            assert m.drv.wait_exit(proc, timeout=120) == 0
+            # The stopped removal's temporary copy is gone. What is left is the uninstaller that
+            # finished it: it ran from the product folder, so it was moved out and goes when Windows
+            # restarts.
+            left = temporary_copies(m.env)
+            assert all(p.name.endswith("-original.exe") for p in left), left
+            pending = pending_deletions(m.drv)
+            assert all(m.env.to_windows(p).lower() in pending for p in left), (left, pending)
+        assert journal_left(m.env) == [], point.name
+        if point.committed:
+            now = m.state()
+            # Removed, but for the file the user changed.
+            assert now["files"] == {"dest/README": b"the user's own words\r\n"}, (point.name, sorted(now["files"]))
+            assert now["entry"] is None and now["maker"] is None and now["links"] == [], point.name
+        else:
+            assert m.run_setup(dist, "/VERYSILENT", f"/DIR={m.dest}", f"/LOG={LOG}") == 0

@@ -55,7 +55,7 @@ const char* TypeName(DWORD type) {
 }
 
 // Strings as text (without the stored terminator), DWORD/QWORD as numbers,
-// MULTI_SZ as an array, anything else as lower-case hex.
+// MULTI_SZ as an array (empty strings within kept), anything else as lower-case hex.
 void WriteData(JsonWriter& reply, DWORD type, const std::vector<BYTE>& data) {
     reply.Field("type", TypeName(type)).Key("value");
     if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
@@ -65,11 +65,15 @@ void WriteData(JsonWriter& reply, DWORD type, const std::vector<BYTE>& data) {
             reply.String(end == std::wstring::npos ? text : text.substr(0, end));
             return;
         }
+        // Every string up to the terminators at the end: some lists (the pending renames) hold
+        // empty strings in between.
+        size_t last = text.size();
+        while (last > 0 && text[last - 1] == L'\0') --last;
         reply.BeginArray();
         size_t start = 0;
-        while (start < text.size() && text[start] != L'\0') {
+        while (start < last) {
             size_t end = text.find(L'\0', start);
-            if (end == std::wstring::npos) end = text.size();
+            if (end == std::wstring::npos || end > last) end = last;
             reply.String(text.substr(start, end - start));
             start = end + 1;
         }
