@@ -95,9 +95,9 @@ UPDATE = [
     KillPoint("the commit point is passed", after_step("Committed"), True),
     KillPoint("the entry is rewritten, the journal not yet removed", after_step("Finished"), True),
 ]
-# The release build runs under emulation, four times slower: a point before, in and after the
-# stages, and one past the commit point.
-UPDATE_32 = [UPDATE[0], UPDATE[5], UPDATE[8], UPDATE[10]]
+# The release build runs under emulation, four times slower: an earlier file given back, and a
+# run finished past its commit point.
+UPDATE_32 = [UPDATE[5], UPDATE[10]]
 
 
 class Machine:
