@@ -13,8 +13,8 @@ import pytest
 from harness import IDCANCEL, IDOK
 from catalogue_trailer import rewrite_catalogue, to_version
 from stages_support import bar_colours
-from steps import (MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, dest_files, disk_question, expect_abort,
-                   finish_installation, help_dir, install, mkdist, pack, start_to_stages)
+from steps import (MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, case_slug, dest_files, disk_question,
+                   expect_abort, finish_installation, help_dir, install, mkdist, pack, start_to_stages)
 from tampering import TEXT_NAME, alter_last_volume, attack_product, copy_distribution
 from test_unattended import fresh_parent, read_log, run_setup
 
@@ -72,7 +72,7 @@ CATALOG_CASES = {
 @pytest.mark.parametrize("case", sorted(CATALOG_CASES))
 def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driver, case):
     change, refresh, second_line = CATALOG_CASES[case]
-    slug = re.sub(r"\W", "-", case)
+    slug = case_slug(case)
     dist = pack(wine_env, "C:\\checks\\catalog-" + slug)
     rewrite_catalogue(dist.unix / "Setup.exe", change, refresh)
     helps = help_dir(wine_env)
@@ -228,7 +228,7 @@ CHANGED_VOLUMES = {
 @pytest.mark.parametrize("case", sorted(CHANGED_VOLUMES))
 def test_a_changed_volume_ends_a_silent_install_with_exit_code_4_and_nothing_installed(wine_env, driver, case):
     change, number = CHANGED_VOLUMES[case]
-    slug = re.sub(r"\W+", "-", case)
+    slug = case_slug(case)
     dist = pack(wine_env, "C:\\checks\\silent-" + slug, contents=attack_product(), disk_size=ATTACK_DISK)
     change(wine_env, dist)
     helps = help_dir(wine_env)
