@@ -19,7 +19,6 @@
 #include "rtl/single_run.h"
 #include "rtl/win_handles.h"
 #include "shell/shell.h"
-#include "stages/stages.h"
 
 namespace {
 
@@ -134,7 +133,7 @@ std::string LogProblem(const std::string& log, bool withDestination = true) {
     };
     const std::string own = ModuleFileName();
     if (samePlace(own)) return "it is the setup program itself";
-    for (int disk = 1; disk <= LastDisk; ++disk) {
+    for (int disk = 1; disk <= MaxVolumes; ++disk) {
         const std::string volume =
             JoinPath(ExtractFilePath(own), ChangeFileExt(Config.VolumeName, VolumeExtension(disk)));
         if (samePlace(volume)) return "it is the distribution's volume " + volume;

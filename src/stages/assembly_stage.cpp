@@ -119,7 +119,7 @@ void AssembleArchive(HWND dialog) {
     work.Archive.Rewrite(archive, FileModeReadWrite | FileShareDenyWrite);
     // There is no question for disk 1: a first volume that is not the packed one ends the setup.
     if (!CopyVolume(work, 1, firstVolume, TDrawRule::WhenPictureChanges)) RaiseDamagedVolume(Config.VolumeName);
-    for (int disk = 2; disk <= LastDisk && Config.DiskCount >= disk && InstallRunning; ++disk) {
+    for (int disk = 2; disk <= VolumesCopiedFor(Config.DiskCount) && InstallRunning; ++disk) {
         AddFurtherVolume(work, disk);
     }
     work.Archive.Close();
