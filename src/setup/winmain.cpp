@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "rtl/error_report.h"
+#include "setup/config.h"
 #include "setup/driver.h"
 
 // What the C++ run-time calls when an error escapes everything (the top-level report catches
@@ -36,6 +37,7 @@ void ReadStepFile(const char* step) {
 #endif
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    SetBuiltInConfig();
 #ifdef GLYPHWORK_STEP_HOLDS
     JournalStepHook = ReadStepFile;
 #endif
