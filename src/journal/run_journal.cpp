@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* JournalName = "Journal.dat";
 
-std::string Product;
+std::string FolderPath;
 UniqueFileHandle Journal;
 std::vector<TJournalEntry> Entries;
 
@@ -282,17 +282,18 @@ bool ReadJournal(std::string& bytes) noexcept {
 
 TJournalStepHook JournalStepHook = nullptr;
 
-void UseJournalOf(const std::string& product) { Product = product; }
-
-std::string JournalFolder() {
+void UseJournalOf(const std::string& product) {
+    // Asked once: the shell's answer costs about a millisecond under Wine.
     char common[MAX_PATH + 1] = {};
     if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common)) || !common[0])
         ::GetWindowsDirectoryA(common, sizeof common);
-    std::string name = Product + " Setup";
+    std::string name = product + " Setup";
     for (char& c : name)
         if (c == '\\' || c == '/' || c == ':') c = '_';
-    return JoinPath(common, name);
+    FolderPath = JoinPath(common, name);
 }
+
+std::string JournalFolder() { return FolderPath; }
 
 void AppendJournalEntry(const TJournalEntry& entry, TJournalRun run) {
     if (!Journal) StartJournal(run);
@@ -392,14 +393,10 @@ std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries
 
 void CloseJournal() noexcept {
     Journal = UniqueFileHandle();
-    Entries.clear();
     ClearJournalFolder();
 }
 
-void AbandonJournal() noexcept {
-    Journal = UniqueFileHandle();
-    Entries.clear();
-}
+void AbandonJournal() noexcept { Journal = UniqueFileHandle(); }
 
 TRecovery RecoverStoppedRun() noexcept {
     TRecovery recovery;

@@ -17,6 +17,7 @@
 #include "catalog/journal_records.h"
 
 // The product whose runs are journalled (names the folder). Set once, before anything else.
+// The folder lies under the common application data (the Windows folder when that is unknown).
 void UseJournalOf(const std::string& product);
 std::string JournalFolder();
 
@@ -32,7 +33,7 @@ std::string KeepJournalCopy(const std::string& path);
 using TJournalStepHook = void (*)(const char* step);
 extern TJournalStepHook JournalStepHook;
 
-// What this run has journalled so far, in order.
+// What this run has journalled, in order (still there once its journal is closed).
 const std::vector<TJournalEntry>& JournalEntries();
 bool JournalOpen();
 

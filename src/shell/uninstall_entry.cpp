@@ -54,4 +54,9 @@ void JournalUninstallEntry(int32_t decodedBytes) {
         {"NoRepair", Number(1)},
     };
     for (const auto& value : values) JournalRegistryValue(HKEY_LOCAL_MACHINE, entryKey, value.first, value.second);
+    // Made now, before the commit point, so that an entry that cannot be made stops the run while
+    // it can still be taken back (the journal deletes the key again when the run made it).
+    TRegIniFile entry(UninstallKey);
+    entry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!entry.OpenKey(entryKey, true)) throw ERegistryException("Failed to create key " + Config.ProductName);
 }
