@@ -1,5 +1,5 @@
 // The C++ library's error raisers (std::__throw_length_error and its kin), defined here for the
-// Windows programs, which link the library statically. The library's own versions sit in one
+// setup programs, which link the library statically. The library's own versions sit in one
 // object with std::logic_error and std::runtime_error, whose strings drag the old copy-on-write
 // string class, its locale support and a random-number device into the executable: about a
 // quarter of the setup program, for errors it never expects to meet.
@@ -8,7 +8,8 @@
 // they are (the error report says "Out of memory" for both); the others, which only report a
 // broken invariant, become an std::exception with the library's message. The report treats
 // both kinds as before: the class "Exception" and the message. Code that wants to catch
-// std::length_error, std::out_of_range and the like by name cannot do so in these programs.
+// std::length_error, std::out_of_range and the like by name cannot do so in these programs, and
+// a program with such code does not link this (src/rtl/CMakeLists.txt).
 #include <cstdarg>
 #include <cstddef>
 #include <exception>
