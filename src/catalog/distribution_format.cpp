@@ -1,7 +1,11 @@
 #include "catalog/distribution_format.h"
 
+#include <algorithm>
+
 #include "rtl/ascii_case.h"
 #include "rtl/number_text.h"
+
+int VolumesCopiedFor(int64_t DiskCount) { return int(std::clamp<int64_t>(DiskCount, 1, MaxVolumes)); }
 
 std::string VolumeExtension(int Number) { return "." + DecimalText(Number, 3); }
 

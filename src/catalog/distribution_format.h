@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "catalog/catalog_record.h"   // CatalogNameCapacity, CatalogRecordSize
@@ -17,6 +18,9 @@ constexpr const char* VolumeBaseName = "Glyphwor";
 constexpr const char* ArchiveFileName = "Glyphwor._TB";
 // The setup program copies disks 1 to 4 at most.
 constexpr int MaxVolumes = 4;
+// How many volumes the setup program copies for the configuration's DiskCount: below 2 it copies
+// the first alone, above MaxVolumes it stops at MaxVolumes.
+int VolumesCopiedFor(int64_t DiskCount);
 // The decoded stream is written under this name, and the main executable keeps it.
 constexpr const char* MainExeFileName = "Glyphwork.Exe";
 // The uninstall entry runs this file from the destination folder.

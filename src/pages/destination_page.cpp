@@ -125,7 +125,7 @@ void Accept(HWND dialog) {
     ::EndDialog(dialog, 1);
 }
 
-constexpr TPageHandlers DestinationPage{StartPage, Accept, /*AskBeforeCancel=*/true, nullptr};
+constexpr TPageHandlers DestinationPage{StartPage, Accept, /*AskBeforeCancel=*/true};
 
 }  // namespace
 

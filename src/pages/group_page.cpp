@@ -25,7 +25,7 @@ void Accept(HWND dialog) {
     ::EndDialog(dialog, 1);
 }
 
-constexpr TPageHandlers GroupPage{StartPage, Accept, /*AskBeforeCancel=*/false, nullptr};
+constexpr TPageHandlers GroupPage{StartPage, Accept, /*AskBeforeCancel=*/false};
 
 }  // namespace
 

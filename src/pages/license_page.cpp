@@ -5,8 +5,6 @@
 #include "pages/pages.h"
 #include "rtl/callback_guard.h"
 
-HWND AgreementBox = nullptr;
-
 namespace {
 
 // Child, visible, vertical scroll bar, multi-line, read-only; no tab stop, so Tab never enters it,
@@ -25,10 +23,10 @@ void CreateAgreementBox(HWND dialog) {
     ::GetClientRect(dialog, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
-    AgreementBox =
-        ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", Config.AgreementText.c_str(), AgreementBoxStyle, AgreementMargin,
-                          AgreementMargin, width - 2 * AgreementMargin, height - AgreementMargin - AgreementBottomSpace,
-                          dialog, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    // A child of the page: it goes with the dialog.
+    ::CreateWindowExA(WS_EX_CLIENTEDGE, "Edit", Config.AgreementText.c_str(), AgreementBoxStyle, AgreementMargin,
+                      AgreementMargin, width - 2 * AgreementMargin, height - AgreementMargin - AgreementBottomSpace,
+                      dialog, nullptr, ::GetModuleHandleA(nullptr), nullptr);
 }
 
 void StartPage(HWND dialog) {
@@ -40,10 +38,7 @@ void StartPage(HWND dialog) {
 
 void Accept(HWND dialog) { ::EndDialog(dialog, 1); }
 
-// The box goes with the dialog; forget its handle.
-void Destroyed() { AgreementBox = nullptr; }
-
-constexpr TPageHandlers LicensePage{StartPage, Accept, /*AskBeforeCancel=*/true, Destroyed};
+constexpr TPageHandlers LicensePage{StartPage, Accept, /*AskBeforeCancel=*/true};
 
 }  // namespace
 

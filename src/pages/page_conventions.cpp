@@ -15,7 +15,6 @@ INT_PTR HandlePageMessage(HWND dialog, UINT message, WPARAM wParam, const TPageH
         page.Start(dialog);
         return 0;
     case WM_DESTROY:
-        if (page.Destroyed) page.Destroyed();
         // Gives 0 to a page destroyed without EndDialog; an ended page keeps its result.
         ::EndDialog(dialog, 0);
         return 0;

@@ -17,7 +17,6 @@ struct TPageHandlers {
     void (*Start)(HWND dialog);   // WM_INITDIALOG: set up the page, centre it, set the focus
     void (*Accept)(HWND dialog);  // id 1: OK or Enter
     bool AskBeforeCancel;         // id 2: the Cancel question first, or end with 0 at once
-    void (*Destroyed)();          // WM_DESTROY, before the page ends with 0; may be null
 };
 
 // The shared message handling of the pages. Returns 0 (FALSE) for every message, so the

@@ -18,7 +18,6 @@ constexpr int FileModeRead = 0x00;
 constexpr int FileModeWrite = 0x01;
 constexpr int FileModeReadWrite = 0x02;
 constexpr int FileShareCompat = 0x00;     // no sharing
-constexpr int FileShareExclusive = 0x10;  // no sharing
 constexpr int FileShareDenyWrite = 0x20;  // others may read
 constexpr int FileShareDenyRead = 0x30;   // others may write
 constexpr int FileShareDenyNone = 0x40;   // others may read and write

@@ -1,7 +1,7 @@
-#include "common/config.h"
+#include "setup/config.h"
 
-#include "catalog/distribution_format.h"
 #include "catalog/setup_config_block.h"
+#include "common/config.h"
 
 // The defaults of the patchable block below; mkdist pack writes each distribution's own values
 // into the copy of the setup program it makes.
@@ -39,28 +39,12 @@ TSetupConfigValues PackedValues() {
     return *packed;
 }
 
-const TSetupConfigValues Packed = PackedValues();
-
 }  // namespace
 
-TInstallerConfig Config = {
-    /* GradientFrom */ 0x00FF0000,
-    /* GradientTo */ GLYPHWORK_GRADIENT_TO,
-    /* TitleColor */ GLYPHWORK_TITLE_COLOR,
-    /* DiskCount */ Packed.DiskCount,
-    /* ShortcutName */ "Glyphwork",
-    /* MainExeName */ MainExeFileName,
-    /* ProductName */ "Glyphwork",
-    /* VolumeName */ std::string(VolumeBaseName) + ".001",
-    /* ArchiveName */ ArchiveFileName,
-    /* ProposedDir */ "C:\\Program Files\\Glyphwork",
-    /* NoticeText */ "(c) 2026 Tallowbeck Type Foundry",
-    /* TitleText */ "Glyphwork Installation",
-    /* CancelPrompt */ "Do you really want to terminate the Setup program?",
-    /* AbortMessage */ "The Installation process has been terminated.",
-    /* WrongDiskMessage */ "This is not the appropriate disk.\r\nPlease insert the correct disk and Press Enter",
-    /* SuccessPrefix */ "Glyphwork has been successfully installed.\r\n\r\nDo you wish to run ",
-    /* AssemblyTotalBytes */ Packed.AssemblyTotalBytes,
-    /* AgreementText */ LicenseAgreement,
-    /* UninstallExeName */ UninstallExeFileName,
-};
+void SetBuiltInConfig() {
+    const TSetupConfigValues packed = PackedValues();
+    Config.GradientTo = GLYPHWORK_GRADIENT_TO;
+    Config.TitleColor = GLYPHWORK_TITLE_COLOR;
+    Config.DiskCount = packed.DiskCount;
+    Config.AssemblyTotalBytes = packed.AssemblyTotalBytes;
+}

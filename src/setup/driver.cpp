@@ -22,7 +22,6 @@
 #include "stages/stream_adapters.h"
 
 int32_t PageResult = 0;
-bool SetupAborted = false;
 
 namespace {
 
@@ -61,7 +60,6 @@ void StartUp() {
         LogoBitmap = ::LoadBitmapA(Instance(), "logo");
     }
     ::GetWindowsDirectoryA(WindowsDir, sizeof WindowsDir);
-    SetupAborted = false;
     // An error report must not leave a half-written installation behind.
     SetErrorCleanup(TakeBackAfterError);
 }
@@ -176,7 +174,6 @@ int SetupMain() {
         completed = true;
         break;
     case SequenceEnd::Aborted:
-        SetupAborted = true;
         Abort();
         break;
     case SequenceEnd::MainMissing:

@@ -7,8 +7,6 @@
 
 // The result of the last page or stage dialog.
 extern int32_t PageResult;
-// The run was aborted (cancelled or stopped before it completed).
-extern bool SetupAborted;
 
 // Runs the dialog made from the template Name; false when the template is missing
 // (PageResult is then left as it was), otherwise PageResult holds the dialog's result.

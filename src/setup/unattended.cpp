@@ -1,34 +1,21 @@
+// The switch intake: the command line read, refused or answered (/?), the log opened, the
+// templates and /GROUP checked before anything is written.
 #include "setup/unattended.h"
 
-#include <cstring>
 #include <vector>
 
-#include "catalog/distribution_format.h"
-#include "catalog/install_record.h"
 #include "common/config.h"
-#include "common/globals.h"
-#include "common/install_journal.h"
 #include "common/install_log.h"
 #include "common/run_mode.h"
 #include "pages/destination_entry.h"
-#include "pages/destination_page.h"
 #include "pages/page_conventions.h"
 #include "rtl/bin_file.h"
 #include "rtl/error_report.h"
-#include "rtl/exception.h"
 #include "rtl/single_run.h"
-#include "rtl/win_handles.h"
+#include "setup/unattended_parts.h"
 #include "shell/shell.h"
-#include "stages/stages.h"
 
 namespace {
-
-bool StagesBegan = false;
-TErrorEnding Ending;
-// The destination of an unattended run as the page's box would hold it, asked for once.
-std::optional<std::string> UnattendedEntry;
-
-std::string SetupCaption() { return Config.ProductName + " Setup"; }
 
 const char* UiName() {
     switch (Options.Ui) {
@@ -39,23 +26,6 @@ const char* UiName() {
     default:
         return "interactive: the pages ask as without switches";
     }
-}
-
-void HearError(const std::string& text, int exitCode) noexcept {
-    LogLine("Error: " + text);
-    LogLine(exitCode == ExitErrorBefore ? "Result: not installed; nothing was written"
-                                        : "Result: not installed; what this run had written was taken back");
-    LogLine("Exit code: " + std::to_string(exitCode));
-}
-
-void SetEndingCode(int code) {
-    Ending.ExitCode = code;
-    SetErrorEnding(Ending);
-}
-
-// A message of the run's start (help, refused switches): shown unless messages are suppressed.
-void Tell(const std::string& text, UINT icon) {
-    if (ShowsMessages()) ::MessageBoxA(nullptr, text.c_str(), SetupCaption().c_str(), MB_OK | icon);
 }
 
 // The dialog templates this run will show; a missing one stops the run before it begins.
@@ -76,17 +46,6 @@ std::string MissingTemplate() {
     for (const char* name : TemplatesNeeded())
         if (!::FindResourceA(::GetModuleHandleA(nullptr), name, RT_DIALOG)) return name;
     return {};
-}
-
-std::string UpperAnsi(std::string text) {
-    // As the page's upper-case box turns it, in the system's code page.
-    if (!text.empty()) ::CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
-    return text;
-}
-
-const std::string& UnattendedDestinationEntry() {
-    if (!UnattendedEntry) UnattendedEntry = UpperAnsi(DestinationProposal());
-    return *UnattendedEntry;
 }
 
 // The command line in the system's code page, as GetCommandLineA gives it, but with a control
@@ -124,30 +83,6 @@ std::string GroupProblem(const std::string& name) {
     return {};
 }
 
-// Why the log cannot be written where /LOG says, or empty when it can: it must not overwrite the
-// setup program or a volume of the distribution (every later run would find it damaged), nor lie
-// in the destination folder of an unattended run (see LogLiesIn). WithDestination false leaves out
-// the last check, which reads the proposal and so may create the maker's registry key.
-std::string LogProblem(const std::string& log, bool withDestination = true) {
-    auto samePlace = [&](const std::string& file) {
-        return SameExistingFile(log, file) || ::lstrcmpiA(FullLongPath(log).c_str(), FullLongPath(file).c_str()) == 0;
-    };
-    const std::string own = ModuleFileName();
-    if (samePlace(own)) return "it is the setup program itself";
-    for (int disk = 1; disk <= LastDisk; ++disk) {
-        const std::string volume =
-            JoinPath(ExtractFilePath(own), ChangeFileExt(Config.VolumeName, VolumeExtension(disk)));
-        if (samePlace(volume)) return "it is the distribution's volume " + volume;
-    }
-    if (withDestination && RunsUnattended()) {
-        const std::string folder = NormalizeDestination(UnattendedDestinationEntry()).Folder;
-        if (!folder.empty() && LogLiesIn(log, folder))
-            return "it lies in the destination folder " + folder +
-                   ", which a failed installation or the uninstaller could then not remove";
-    }
-    return {};
-}
-
 // Held for the whole run, by this process alone (the product started at the end does not get it).
 TSingleRunLock RunLock;
 
@@ -169,47 +104,11 @@ int RefuseAnotherRun() {
     return ExitCouldNotStart;
 }
 
-[[noreturn]] void RefuseDestination(int code, const std::string& entry, const std::string& why) {
-    throw EInOutError(code, "The destination folder " + entry + " cannot be used: " + why);
-}
-
-std::string RegistryValueText(DWORD type, const std::vector<BYTE>& data, DWORD size) {
-    if ((type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
-        std::string text(reinterpret_cast<const char*>(data.data()), size);
-        const size_t end = text.find('\0');
-        return "\"" + text.substr(0, end) + "\"";
-    }
-    if (type == REG_DWORD && size == 4) {
-        DWORD value = 0;
-        memcpy(&value, data.data(), 4);
-        return std::to_string(value) + " (REG_DWORD)";
-    }
-    return std::to_string(size) + " bytes of type " + std::to_string(type);
-}
-
-void LogUninstallEntry() {
-    const std::string key = std::string(UninstallKey) + "\\" + Config.ProductName;
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
-        LogLine("Uninstall entry: HKLM\\" + key + " cannot be read back");
-        return;
-    }
-    UniqueRegKey opened(raw);
-    LogLine("Uninstall entry: HKLM\\" + key);
-    for (DWORD index = 0;; ++index) {
-        char name[256];
-        DWORD nameSize = sizeof name, type = 0, size = 0;
-        if (::RegEnumValueA(opened.Get(), index, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            break;
-        std::vector<BYTE> data(size + 1);
-        nameSize = sizeof name;
-        if (::RegEnumValueA(opened.Get(), index, name, &nameSize, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
-            break;
-        LogLine(std::string("Registry value: ") + name + " = " + RegistryValueText(type, data, size));
-    }
-}
-
 }  // namespace
+
+void Tell(const std::string& text, UINT icon) {
+    if (ShowsMessages()) ::MessageBoxA(nullptr, text.c_str(), SetupCaption().c_str(), MB_OK | icon);
+}
 
 std::optional<int> TakeCommandLine() {
     std::vector<std::string> arguments = SplitCommandLine(CommandLineInCodePage());
@@ -222,23 +121,7 @@ std::optional<int> TakeCommandLine() {
     // Without arguments the run is exactly the specified one: exit codes 0 and 1, no log.
     if (!Options.AnyArgument) return std::nullopt;
 
-    if (Options.Log) {
-        const std::string problem = LogProblem(*Options.Log);
-        if (!problem.empty()) {
-            Tell("The log file " + *Options.Log + " cannot be used: " + problem + ".", MB_ICONSTOP);
-            return ExitCouldNotStart;
-        }
-        if (!OpenInstallLog(*Options.Log)) {
-            Tell("The log file " + *Options.Log + " cannot be created.", MB_ICONSTOP);
-            return ExitCouldNotStart;
-        }
-    }
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    char date[16];
-    ::wsprintfA(date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-    LogLine(SetupCaption() + " " + ModuleFileName() + ", " + date);
-    LogLine(std::string("Command line: ") + ::GetCommandLineA());
+    if (!OpenRunLog()) return ExitCouldNotStart;
     if (!Options.Rejected.empty()) {
         std::string names;
         for (const std::string& rejected : Options.Rejected) names += (names.empty() ? "" : " ") + rejected;
@@ -277,60 +160,6 @@ std::optional<int> TakeCommandLine() {
         Config.ShortcutName = *Options.Group;
     }
 
-    Ending.ShowBox = ShowsMessages();
-    Ending.Hear = HearError;
-    SetEndingCode(ExitErrorBefore);
+    ArmErrorEnding();
     return std::nullopt;
-}
-
-void ChooseUnattendedDestination() {
-    const std::string entry = UnattendedDestinationEntry();
-    LogLine("Destination folder " + entry + (Options.Dir ? " (from /DIR)" : " (proposed by the registry)"));
-    const TDestinationForm form = NormalizeDestination(entry);
-    if (form.Folder.empty()) RefuseDestination(ERROR_INVALID_NAME, entry, form.Problem);
-    if (!EnsureFolder(form.Folder))
-        RefuseDestination(ERROR_PATH_NOT_FOUND, entry,
-                          "it neither exists nor can be created (only its last level is created)");
-    DestDir = form.Folder;
-    LogLine("Licence agreement: accepted by the administrator who started the unattended installation");
-}
-
-void BeginStages() {
-    StagesBegan = true;
-    LogLine("Destination folder: " + DestDir);
-    if (Options.AnyArgument) SetEndingCode(ExitErrorDuring);
-}
-
-void LogCompletion() {
-    if (!InstallLogOpen()) return;
-    const std::string shortcut = InstalledShortcut();
-    if (Options.NoIcons)
-        LogLine("Shortcut: none (/NOICONS)");
-    else if (shortcut.empty() || !FileExists(shortcut))
-        LogLine("Shortcut: none");
-    else
-        LogLine("Shortcut: " + shortcut + " -> " + JoinPath(DestDir, Config.MainExeName));
-    LogLine("Install record: " + JoinPath(DestDir, InstallRecordName));
-    LogUninstallEntry();
-}
-
-int EndRun(bool completed) {
-    if (!Options.AnyArgument) return 0;
-    int code = ExitInstalled;
-    if (completed) {
-        LogLine("Result: installed");
-    } else if (!StagesBegan) {
-        code = ExitCancelledBefore;
-        LogLine("Result: cancelled before the installation began; nothing was written");
-    } else if (StageWasCancelled()) {
-        code = ExitCancelledDuring;
-        LogLine("Result: cancelled during the installation; what this run had written was taken back");
-    } else {
-        code = ExitErrorDuring;
-        LogLine(
-            "Result: a stage stopped (its window was closed, or the main executable could not be created); "
-            "what this run had written was taken back");
-    }
-    LogLine("Exit code: " + std::to_string(code));
-    return code;
 }

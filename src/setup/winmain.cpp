@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "rtl/error_report.h"
+#include "setup/config.h"
 #include "setup/driver.h"
 
 // What the C++ run-time calls when an error escapes everything (the top-level report catches
@@ -15,6 +16,7 @@ void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    SetBuiltInConfig();
     // Returning lets the run-time finish (static destructors) before the process exits.
     return RunWithErrorReport(SetupMain);
 }

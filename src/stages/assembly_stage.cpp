@@ -63,12 +63,12 @@ bool CopyVolume(TAssembly& work, int disk, TBinaryFile& volume, TDrawRule rule) 
         work.Archive.BlockWrite(buffer, got);
         check.Add(buffer, got);
         work.Copied += static_cast<int32_t>(got);
-        const int32_t boundary = MeterPosition(work.Copied, Config.AssemblyTotalBytes);
-        const bool figureChanged = ProgressMeter.Percent != LastPercent;
-        if (rule == TDrawRule::WhenPictureChanges ? figureChanged || boundary != work.DrawnBoundary
-                                                  : figureChanged && ProgressMeter.Percent <= 100) {
-            DrawProgressMeter(boundary);
-            work.DrawnBoundary = boundary;
+        const TMeterPosition at = MeterPosition(work.Copied, Config.AssemblyTotalBytes);
+        const bool figureChanged = at.Percent != LastPercent;
+        if (rule == TDrawRule::WhenPictureChanges ? figureChanged || at.Boundary != work.DrawnBoundary
+                                                  : figureChanged && at.Percent <= 100) {
+            DrawProgressMeter(at);
+            work.DrawnBoundary = at.Boundary;
             // A window system may show what was drawn only once the thread looks at its queue.
             PumpMessages();
         } else {
@@ -119,7 +119,7 @@ void AssembleArchive(HWND dialog) {
     work.Archive.Rewrite(archive, FileModeReadWrite | FileShareDenyWrite);
     // There is no question for disk 1: a first volume that is not the packed one ends the setup.
     if (!CopyVolume(work, 1, firstVolume, TDrawRule::WhenPictureChanges)) RaiseDamagedVolume(Config.VolumeName);
-    for (int disk = 2; disk <= LastDisk && Config.DiskCount >= disk && InstallRunning; ++disk) {
+    for (int disk = 2; disk <= VolumesCopiedFor(Config.DiskCount) && InstallRunning; ++disk) {
         AddFurtherVolume(work, disk);
     }
     work.Archive.Close();

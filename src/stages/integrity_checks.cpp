@@ -3,36 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "catalog/crc32.h"
 #include "common/config.h"
-#include "rtl/bin_file.h"
 #include "rtl/exception.h"
 #include "rtl/number_text.h"
 #include "stages/read_catalog.h"
-
-std::optional<TDistributionChecksums> CatalogChecks;
-
-void ReadChecksumBlock(TBinaryFile& file, int64_t recordsStart) {
-    CatalogChecks.reset();
-    // The block is at most this long, so only the bytes in front of the records are needed.
-    const int64_t span = std::min<int64_t>(recordsStart, int64_t(ChecksumBlockSize(ChecksumBlockMaxVolumes)));
-    std::vector<uint8_t> tail(static_cast<size_t>(span));
-    file.Seek(recordsStart - span);
-    file.BlockReadExact(tail.data(), tail.size());
-    const TChecksumBlockSearch search = FindChecksumBlock(tail.data(), tail.size());
-    switch (search.Kind) {
-    case TChecksumBlockSearch::TKind::Absent:
-        return;
-    case TChecksumBlockSearch::TKind::Damaged:
-        throw EInOutError(ERROR_FILE_CORRUPT,
-                          "The checksums of the setup program's distribution are damaged: " + search.Problem);
-    case TChecksumBlockSearch::TKind::Found:
-        CatalogChecks = search.Checksums;
-        return;
-    }
-}
 
 namespace {
 

@@ -1,23 +1,15 @@
-// The checksums that the packager records for a distribution, when the setup program's trailer
-// carries them: size and SHA-256 of every volume, length and SHA-256 of the decoded stream (an
-// earlier packager's block has no SHA-256; then the CRC-32 is checked in its place).
-// Without them every check here passes, and the setup program works as it always did.
+// The checks against the checksums that the packager records for a distribution, when the setup
+// program's trailer carries them (CatalogChecks, read by ReadCatalog): size and SHA-256 of every
+// volume, length and SHA-256 of the decoded stream (an earlier packager's block has no SHA-256;
+// then the CRC-32 is checked in its place). Without them every check here passes, and the setup
+// program works as it always did.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "catalog/checksum_block.h"
 #include "catalog/sha256.h"
-
-// Set by ReadCatalog when the trailer has the checksum block.
-extern std::optional<TDistributionChecksums> CatalogChecks;
-
-// Reads the checksum block that ends where the catalogue's records begin, if there is one.
-// A block that carries the magic but does not decode raises EInOutError.
-class TBinaryFile;
-void ReadChecksumBlock(TBinaryFile& file, int64_t recordsStart);
 
 // Follows the bytes of one volume as they are copied.
 class TVolumeCheck {

@@ -4,7 +4,6 @@
 
 #include "common/control_ids.h"
 #include "common/dialog_conventions.h"
-#include "rtl/install_running.h"
 #include "stages/meter_rule.h"
 
 TProgressMeter ProgressMeter;
@@ -52,7 +51,6 @@ void StartProgressMeter(HWND dialog) {
     m.SavedBrush.emplace(dc, m.DoneBrush.Get());
 
     CenterOnScreen(dialog);
-    InstallRunning = 1;
 
     ::SetBkMode(dc, TRANSPARENT);
     m.TextFont.Reset(::CreateFontA(16, 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "Arial"));
@@ -60,15 +58,16 @@ void StartProgressMeter(HWND dialog) {
     ::SetTextColor(dc, RGB(0, 0, 0));
 }
 
-int32_t MeterPosition(int32_t done, int32_t total) {
+TMeterPosition MeterPosition(int32_t done, int32_t total) {
     const TMeterReading reading = MeterReading(done, total, ProgressMeter.BarSpan);
-    ProgressMeter.Percent = reading.Percent;
-    return ProgressMeter.BarLeft + reading.Offset;
+    return {reading.Percent, ProgressMeter.BarLeft + reading.Offset};
 }
 
-void DrawProgressMeter(int32_t boundary) {
+void DrawProgressMeter(const TMeterPosition& at) {
     TProgressMeter& m = ProgressMeter;
     HDC dc = m.Dc.Get();
+    const int32_t boundary = at.Boundary;
+    m.Percent = at.Percent;
     // A stage that runs without its dialog has no bar, but its figure still counts as shown:
     // the stages draw (and let the queue run) only when the figure changes.
     LastPercent = m.Percent;

@@ -19,19 +19,25 @@ struct TProgressMeter {
     UniqueFont TextFont;
     // Put the DC's own objects back when they go; declared last so they go first.
     std::optional<SelectedObject> SavedPen, SavedBrush, SavedFont;
-    int32_t Percent = 0;
+    int32_t Percent = 0;  // the percentage last drawn
 };
 
 extern TProgressMeter ProgressMeter;
 // The percentage last drawn; kept across the two stages.
 extern int32_t LastPercent;
 
-// Sets the meter up on the stage dialog, centres the dialog and sets InstallRunning to 1.
+// Sets the meter up on the stage dialog and centres the dialog.
 void StartProgressMeter(HWND dialog);
-// Sets Percent for Done of Total bytes and returns the x where the done part ends.
-int32_t MeterPosition(int32_t done, int32_t total);
-// Paints the bar with the done part ending at Boundary, and the percentage.
-void DrawProgressMeter(int32_t boundary);
+// Where the meter stands for Done of Total bytes: the rounded percentage, and the x where the
+// done part ends.
+struct TMeterPosition {
+    int32_t Percent;
+    int32_t Boundary;
+};
+TMeterPosition MeterPosition(int32_t done, int32_t total);
+// Paints the bar with the done part ending at At.Boundary, and At.Percent over it; Percent and
+// LastPercent hold it from then on.
+void DrawProgressMeter(const TMeterPosition& at);
 // Gives the DC its objects back and releases everything the set-up made. Safe to call twice.
 void StopProgressMeter(HWND dialog) noexcept;
 

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "catalog/checksum_block.h"
 
 // One product file: its bare name and its byte range in the decoded stream.
 struct TCatalogEntry {
@@ -19,11 +22,16 @@ struct TCatalogEntry {
 extern std::unique_ptr<TCatalogEntry> CatalogHead;
 // Length in bytes of the whole decoded stream.
 extern int32_t CatalogTotal;
+// The checksum block in front of the records, when the trailer has one (integrity_checks.h checks
+// the volumes and the decoded stream against it; without it every check there passes).
+extern std::optional<TDistributionChecksums> CatalogChecks;
 
-// Reads the trailer of the running program's file into CatalogHead and CatalogTotal.
-// A trailer that is cut short, a catalogue that CatalogLayoutProblems refuses, one that does not
-// match the checksum block, or a signature's certificate table that FindTrailerEnd refuses raises
-// EInOutError before anything has been written.
+// Reads the trailer of the running program's file into CatalogHead, CatalogTotal and
+// CatalogChecks, as mkdist reads a setup program's (catalog/appended_catalog.h). A signature's
+// certificate table that FindTrailerEnd refuses, a trailer that is cut short, a damaged checksum
+// block, a catalogue that does not start where the executable image ends, one that
+// CatalogLayoutProblems refuses or one that does not match the checksum block raises EInOutError
+// before anything has been written.
 void ReadCatalog();
 
 // Releases the entries first to last and leaves the list empty.

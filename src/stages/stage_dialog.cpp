@@ -18,7 +18,8 @@ INT_PTR HandleStageMessage(HWND dialog, UINT message, WPARAM wParam, void (*work
     switch (message) {
     case WM_INITDIALOG:
         ::SetWindowTextA(dialog, "Please Stand By...");
-        StartProgressMeter(dialog);  // centres the dialog and sets InstallRunning to 1
+        StartProgressMeter(dialog);  // centres the dialog too
+        InstallRunning = 1;
         ::SetFocus(::GetDlgItem(dialog, IDCANCEL));
         ::PostMessageA(dialog, WM_STARTSTAGE, 0, 0);
         return 0;

@@ -61,14 +61,8 @@ void WriteHeldBytes() {
     const int64_t mainExeLength = CatalogHead ? int64_t(CatalogHead->Offset) : int64_t(CatalogTotal);
     const int64_t mainExeRest = std::max<int64_t>(0, mainExeLength - MainExeContents.Size());
     MainExeContents.Add(OutBuffer.get(), size_t(std::min<int64_t>(int64_t(held), mainExeRest)));
-    try {
-        MainExeFile.BlockWrite(OutBuffer.get(), size_t(OutPos) - 1);
-    } catch (const EInOutError& error) {
-        // A full drive fails the write itself on some systems; say it as a short write would.
-        const int code = error.ErrorCode();
-        if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) throw EInOutError(IoDiskFull);
-        throw;
-    }
+    // A full drive raises IoDiskFull with the file's name, whether the write fails or falls short.
+    MainExeFile.BlockWrite(OutBuffer.get(), held);
 }
 
 }  // namespace
@@ -125,9 +119,9 @@ void WriteMainExeBytes(const void* Buffer, uint16_t Count, uint16_t& Actual) {
         WriteHeldBytes();
         OutTotal += OutPos - 1;
         OutPos = 1;
-        const int32_t boundary = MeterPosition(OutTotal, CatalogTotal);
-        if (ProgressMeter.Percent != LastPercent) {
-            DrawProgressMeter(boundary);
+        const TMeterPosition at = MeterPosition(OutTotal, CatalogTotal);
+        if (at.Percent != LastPercent) {
+            DrawProgressMeter(at);
             // A window system may show what was drawn only once the thread looks at its queue;
             // the source's pump waits for its clock.
             PumpMessages();

@@ -142,6 +142,14 @@ def rewrite_catalogue(setup: Path, change, refresh_checksum=True):
     packed.write(setup)
 
 
+def lower_count(setup: Path):
+    """Lowers the catalogue's count byte by one and leaves every other byte as it is: the first
+    record and the checksum block are then no part of the catalogue as read from the end."""
+    packed = Packed.read(setup)
+    packed.data[len(packed.data) - TAIL.size] -= 1
+    setup.write_bytes(bytes(packed.data))
+
+
 def to_version(setup: Path, version: int):
     """Rewrites the checksum block of SETUP as an earlier mkdist wrote it (version 1 or 2)."""
     setup.write_bytes(Packed.read(setup).as_version(version))

@@ -43,6 +43,12 @@ MAIN_EXE = "Glyphwork.Exe"
 ONE_DISK = 1457664  # a 1.44 MB disk: every small product fits on one
 
 
+def case_slug(case: str) -> str:
+    """A parametrised case's name as a piece of a folder or file name: every run of other
+    characters than letters, digits and "_" becomes one "-"."""
+    return re.sub(r"\W+", "-", case)
+
+
 def product_identity() -> tuple:
     """Publisher and version text as product/product_identity.h states them."""
     text = (REPO_ROOT / "product" / "product_identity.h").read_text()

@@ -11,10 +11,10 @@ import zlib
 import pytest
 
 from harness import IDCANCEL, IDOK
-from catalogue_trailer import rewrite_catalogue, to_version
+from catalogue_trailer import lower_count, rewrite_catalogue, to_version
 from stages_support import bar_colours
-from steps import (MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, dest_files, disk_question, expect_abort,
-                   finish_installation, help_dir, install, mkdist, pack, start_to_stages)
+from steps import (MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, case_slug, dest_files, disk_question,
+                   expect_abort, finish_installation, help_dir, install, mkdist, pack, start_to_stages)
 from tampering import TEXT_NAME, alter_last_volume, attack_product, copy_distribution
 from test_unattended import fresh_parent, read_log, run_setup
 
@@ -46,35 +46,45 @@ def name_twice_in_other_case(records):
     records[4][0] = "glyph.hlp"
 
 
-# How the catalogue is broken, whether the checksum block is made to match it (so that only the
-# catalogue's rules can find the fault), and the second line of the error report.
+def catalogue_change(change, refresh=True):
+    """Applies CHANGE to the catalogue entries; with REFRESH the checksum block is made to match
+    them (so that only the catalogue's rules can find the fault), with "crc only" just its CRC-32."""
+    return lambda setup: rewrite_catalogue(setup, change, refresh)
+
+
+# How the catalogue is broken, and the second line of the error report.
 CATALOG_CASES = {
-    "first offset 0": (first_offset_zero, True,
+    "first offset 0": (catalogue_change(first_offset_zero),
                        r"The file catalogue of the setup program is damaged: the first entry's offset is 0; "
                        r"it must be the main executable's length, above 0\."),
-    "two sizes swapped": (two_sizes_swapped, True,
+    "two sizes swapped": (catalogue_change(two_sizes_swapped),
                           r'The file catalogue of the setup program is damaged: entry 2 \("GLYPH\.HLP"\) starts '
                           r"at 69000 but the entry before it ends at 67000\."),
-    "two names swapped": (names_swapped, False,
+    "two names swapped": (catalogue_change(names_swapped, False),
                           r"The file catalogue of the setup program is damaged: the catalogue's CRC-32 is 0x[0-9A-F]{8}, "
                           r"but the checksum block records 0x[0-9A-F]{8}; the catalogue was changed after packing\."),
     # As if the bytes had been chosen to keep the CRC-32: only the digest can tell.
-    "two names swapped, CRC-32 kept": (names_swapped, "crc only",
+    "two names swapped, CRC-32 kept": (catalogue_change(names_swapped, "crc only"),
                                        r"The file catalogue of the setup program is damaged: the catalogue's SHA-256 "
                                        r"is [0-9a-f]{64}, but the checksum block records [0-9a-f]{64}; the catalogue "
                                        r"was changed after packing\."),
-    "a name twice in other case": (name_twice_in_other_case, True,
+    "a name twice in other case": (catalogue_change(name_twice_in_other_case),
                                    r'The file catalogue of the setup program is damaged: entry 5 \("glyph\.hlp"\) '
                                    r"has the same name as entry 2\."),
+    # The rest still makes a sound catalogue, but without the checksum block, which no longer
+    # stands in front of it: the catalogue has to start where the executable image ends.
+    "count byte lowered": (lower_count,
+                           r"The file catalogue of the setup program is damaged: \d+ bytes lie between the executable "
+                           r"image and the catalogue; its count byte may be damaged\."),
 }
 
 
 @pytest.mark.parametrize("case", sorted(CATALOG_CASES))
 def test_a_broken_catalogue_is_refused_before_anything_is_written(wine_env, driver, case):
-    change, refresh, second_line = CATALOG_CASES[case]
-    slug = re.sub(r"\W", "-", case)
+    damage, second_line = CATALOG_CASES[case]
+    slug = case_slug(case)
     dist = pack(wine_env, "C:\\checks\\catalog-" + slug)
-    rewrite_catalogue(dist.unix / "Setup.exe", change, refresh)
+    damage(dist.unix / "Setup.exe")
     helps = help_dir(wine_env)
     help_before = sorted(p.name for p in helps.iterdir()) if helps else []
     dest = "C:\\CHECKS\\CATALOG-" + slug.upper()
@@ -228,7 +238,7 @@ CHANGED_VOLUMES = {
 @pytest.mark.parametrize("case", sorted(CHANGED_VOLUMES))
 def test_a_changed_volume_ends_a_silent_install_with_exit_code_4_and_nothing_installed(wine_env, driver, case):
     change, number = CHANGED_VOLUMES[case]
-    slug = re.sub(r"\W+", "-", case)
+    slug = case_slug(case)
     dist = pack(wine_env, "C:\\checks\\silent-" + slug, contents=attack_product(), disk_size=ATTACK_DISK)
     change(wine_env, dist)
     helps = help_dir(wine_env)

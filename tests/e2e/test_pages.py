@@ -2,7 +2,6 @@
 the (Wine) registry, which entries the destination page takes and what it creates, the licence
 page and its agreement box, and the shortcut-name page at the end of a real installation."""
 import shutil
-import time
 from pathlib import Path
 
 import pytest
@@ -47,15 +46,6 @@ def copy_into_prefix(env, folder: Path, win_folder: str) -> str:
 def top_level_entries(env) -> set:
     """Names directly in drive C of the prefix."""
     return {p.name for p in env.to_unix("C:\\").iterdir()}
-
-
-def wait_until(condition, what, timeout=10.0):
-    """Polls CONDITION until it holds; fails with WHAT when it never does."""
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"never happened: {what}")
-        time.sleep(0.05)
 
 
 @pytest.fixture
@@ -301,7 +291,8 @@ def test_agreement_box(wine_env, driver, clean_maker_key, scratch_folders):
     for _ in range(5):
         current = driver.focus(page["hwnd"])["focus"]["hwnd"]
         driver.key(page["hwnd"], "tab")
-        wait_until(lambda: driver.focus(page["hwnd"])["focus"]["hwnd"] != current, "the focus moves on Tab")
+        driver.wait_until(lambda: driver.focus(page["hwnd"])["focus"]["hwnd"] != current, timeout=10.0,
+                          what="the focus moves on Tab")
         visited.append(driver.focus(page["hwnd"])["focus"]["id"])
     assert visited == [2, 101, 102, IDOK, 2]
     leave_by_cancel(driver, page, proc)

@@ -11,8 +11,8 @@ import pytest
 
 from harness import IDCANCEL, IDOK, IDRETRY, IDYES, find_win_program
 from stages_support import in_extraction, started_and_held
-from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, dest_files, end_test_program, expect_abort,
-                   finish_installation, help_dir, pack, product_bytes, start_test_program, start_to_stages)
+from steps import (CANCEL_CAPTION, ENTRY_KEY, MAIN_EXE, SMALL_PRODUCT, case_slug, dest_files, end_test_program,
+                   expect_abort, finish_installation, help_dir, pack, product_bytes, start_test_program, start_to_stages)
 
 IN_USE = re.compile(r"(.+) is in use by another program\.\r?\n\r?\nClose Glyphwork and press Retry, or press Cancel "
                     r"to end the installation\.")
@@ -80,7 +80,7 @@ BLOCKED_CASES = {
 @pytest.mark.parametrize("case", sorted(BLOCKED_CASES))
 def test_a_file_that_cannot_be_written_in_the_split_takes_everything_back(wine_env, driver, case):
     block, more_lines = BLOCKED_CASES[case]
-    slug = case.replace(" ", "-").upper()
+    slug = case_slug(case).upper()
     dist = pack(wine_env, "C:\\rollback\\blocked-" + slug.lower())
     dest = "C:\\ROLLBACK\\BLOCKED-" + slug
     before, helps = earlier_installation(wine_env, dest, ["UnInstal.Exe", "EMPTY.DAT", "README"])

@@ -10,7 +10,7 @@ import subprocess
 import pytest
 
 from harness import IDOK, find_win_program
-from steps import MAIN_EXE, ONE_DISK, assert_installed, dest_files, install, mkdist, pack, start_to_stages
+from steps import MAIN_EXE, ONE_DISK, assert_installed, case_slug, dest_files, install, mkdist, pack, start_to_stages
 
 HELP = "GLYPHWRK.HLP"
 
@@ -149,7 +149,7 @@ def changed_after_signing(setup):
 
 @pytest.mark.parametrize("mode", ["interactive", "very silent"])
 def test_a_setup_program_changed_after_signing_does_not_start(wine_env, driver, signer, mode):
-    dist = pack_signed(wine_env, signer, "C:\\signed\\changed-" + mode.replace(" ", "-"))
+    dist = pack_signed(wine_env, signer, "C:\\signed\\changed-" + case_slug(mode))
     setup = dist.unix / "Setup.exe"
     changed_after_signing(setup)
     assert osslsigncode_verify(setup, signer[0]).returncode != 0, "the signature is broken"

@@ -9,8 +9,8 @@ from harness.read_hold import ReadHold
 from catalogue_trailer import corrupt_decoded_checksum, rename_entry, strip_checksums, to_version
 from stages_support import (bar_colours, in_assembly_once, in_extraction, made_dest, stage_dialog, stage_hold,
                             started_and_held)
-from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, dest_files,
-                   disk_question, expect_abort, finish_installation, help_dir, pack, start_to_stages)
+from steps import (ARCHIVE, CANCEL_CAPTION, MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, case_slug,
+                   dest_files, disk_question, expect_abort, finish_installation, help_dir, pack, start_to_stages)
 
 # About 4.6 MB decoded from an archive a little under the assembly bar's 2,795,000 bytes, in
 # four volumes: the stages take long enough to be caught mid-way, and the copy bar keeps a
@@ -264,10 +264,10 @@ ERROR_CASES = {
 @pytest.mark.parametrize("case", sorted(ERROR_CASES))
 def test_a_broken_distribution_ends_with_the_error_report(wine_env, driver, case):
     damage, second_line, named_file = ERROR_CASES[case]
-    folder = "C:\\stages\\broken-" + re.sub(r"\W", "-", case)
+    folder = "C:\\stages\\broken-" + case_slug(case)
     dist = pack(wine_env, folder)
     damage(dist)
-    dest = "C:\\STAGES\\BROKEN-" + re.sub(r"\W", "-", case).upper()
+    dest = "C:\\STAGES\\BROKEN-" + case_slug(case).upper()
     proc = start_to_stages(wine_env, driver, dist, dest)
     box = driver.wait_message_box(caption="Application Error", timeout=60)
     driver.screenshot("application-error")

@@ -185,14 +185,14 @@ class GuiDriver(SystemCommands):
         target = self.control(hwnd, id)["hwnd"] if id is not None else hwnd
         return self.request("text", target)["text"]
 
-    def wait_until(self, condition, timeout: float = 5.0, interval: float = 0.05):
-        """Polls CONDITION() until it gives a true value, which is returned."""
+    def wait_until(self, condition, timeout: float = 5.0, interval: float = 0.05, what: str = "condition"):
+        """Polls CONDITION() until it gives a true value, which is returned; WHAT names it in the error."""
         deadline = time.monotonic() + timeout
         while True:
             value = condition()
             if value or time.monotonic() > deadline:
                 if not value:
-                    raise TimeoutError(f"condition not met within {timeout} s")
+                    raise TimeoutError(f"{what} not met within {timeout} s")
                 return value
             time.sleep(interval)
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalog/appended_catalog.h"
 #include "catalog/catalog_checks.h"
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_trailer.h"
@@ -53,11 +54,26 @@ void CheckTrailerEnd(const uint8_t* Data, size_t Size) {
     Require(!head.Problem.empty() || (head.End == end.End && head.Signed == end.Signed));
 }
 
+// What the setup program and mkdist read from a setup file's end, and their judgement of it.
+void CheckAppendedCatalog(const uint8_t* Data, size_t Size) {
+    const TTrailerEnd end = FindTrailerEnd(Data, Size, Size);
+    if (!end.Problem.empty()) return;
+    TAppendedCatalog appended;
+    try {
+        appended = ReadAppendedCatalog(Data, end);
+    } catch (const Exception&) {
+        return;
+    }
+    Require(appended.AppendedStart() <= appended.TrailerStart && appended.TrailerStart <= end.End);
+    (void)AppendedCatalogProblems(Data, Size, appended);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     CheckConfigBlock(Data, Size);
     CheckTrailerEnd(Data, Size);
+    CheckAppendedCatalog(Data, Size);
     TCatalogTrailer trailer;
     try {
         trailer = DecodeCatalogTrailer(Data, Size);

@@ -69,9 +69,4 @@ TEST(SetupConfig, PatchingRewritesOnlyTheBlock) {
     EXPECT_EQ(file, "headGWSETUP-CONFIG:DiskCount=00000000001;AssemblyTotalBytes=00000123456;tail");
 }
 
-TEST(SetupConfig, VolumesCopiedFollowTheSetupProgramsClamp) {
-    const std::pair<int64_t, int> cases[] = {{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {4, 4}, {6, 4}};
-    for (const auto& [diskCount, copied] : cases) EXPECT_EQ(VolumesCopiedFor(diskCount), copied) << diskCount;
-}
-
 }  // namespace

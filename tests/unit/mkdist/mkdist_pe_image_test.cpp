@@ -3,8 +3,8 @@
 
 #include <functional>
 
+#include "catalog/pe_image_end.h"
 #include "mkdist_test_support.h"
-#include "pe_image_end.h"
 #include "rtl/exception.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "catalog/checksum_block.h"
 #include "catalog/little_endian.h"
+#include "catalog/pe_image_end.h"
 #include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
-#include "pe_image_end.h"
 
 namespace {
 

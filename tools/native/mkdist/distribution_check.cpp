@@ -1,5 +1,6 @@
 #include "distribution_check.h"
 
+#include "catalog/distribution_format.h"
 #include "checksum_report.h"
 #include "distribution_names.h"
 #include "rtl/exception.h"

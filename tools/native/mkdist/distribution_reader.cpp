@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "catalog/catalog_layout.h"
-#include "catalog/crc32.h"
 #include "distribution_names.h"
 #include "file_access.h"
-#include "pe_image_end.h"
 #include "rtl/ascii_case.h"
 #include "rtl/exception.h"
 
@@ -39,15 +36,6 @@ std::vector<std::string> RegularFileNamesIn(const std::string& Folder) {
     return names;
 }
 
-// Pack puts fewer than 8 zero bytes between the image and what it appends, so that the file
-// (and so the trailer's end) lies on an 8-byte boundary: see catalog/trailer_end.h.
-bool AlignmentPadding(const std::vector<uint8_t>& Bytes, size_t From, size_t To) {
-    if (To - From >= CertificateTableAlignment) return false;
-    for (size_t i = From; i < To; ++i)
-        if (Bytes[i] != 0) return false;
-    return true;
-}
-
 // Said beside the problems of a signed file: one packed by an earlier mkdist, which did not align
 // it, and signed afterwards has the signer's padding behind its trailer.
 const char* const SignedAfterOldPack =
@@ -64,45 +52,19 @@ TSetupFile ReadSetupFile(const std::string& Path) {
     TSetupFile setup;
     setup.Path = Path;
     setup.Bytes = ReadWholeFile(Path);
-    setup.Trailer = FindTrailerEnd(setup.Bytes.data(), setup.Bytes.size(), setup.Bytes.size());
-    if (!setup.Trailer.Problem.empty()) throw Exception(Path + ": " + setup.Trailer.Problem);
-    const size_t end = size_t(setup.Trailer.End);
+    const TTrailerEnd end = FindTrailerEnd(setup.Bytes.data(), setup.Bytes.size(), setup.Bytes.size());
+    if (!end.Problem.empty()) throw Exception(Path + ": " + end.Problem);
     try {
-        setup.Catalog = DecodeCatalogTrailer(setup.Bytes.data(), end);
+        static_cast<TAppendedCatalog&>(setup) = ReadAppendedCatalog(setup.Bytes.data(), end);
     } catch (const Exception& error) {
         throw Exception(Path + ": no readable catalogue at its end: " + error.Message() +
-                        (setup.Trailer.Signed ? std::string("; ") + SignedAfterOldPack : std::string()));
+                        (end.Signed ? std::string("; ") + SignedAfterOldPack : std::string()));
     }
-    setup.TrailerStart = CatalogTrailerStart(setup.Catalog, end);
-    setup.Checksums = FindChecksumBlock(setup.Bytes.data(), setup.TrailerStart);
     return setup;
 }
 
 std::vector<std::string> SetupFileProblems(const TSetupFile& Setup) {
-    std::vector<std::string> problems;
-    try {
-        const size_t imageEnd = PeImageEnd(Setup.Bytes.data(), Setup.Bytes.size());
-        const size_t appended = Setup.AppendedStart();
-        if (appended < imageEnd) {
-            problems.push_back("the catalogue would start at byte " + std::to_string(appended) +
-                               ", inside the executable image, which ends at " + std::to_string(imageEnd));
-        } else if (appended > imageEnd && !AlignmentPadding(Setup.Bytes, imageEnd, appended)) {
-            // pack puts its blocks right after the image; a gap means a damaged count byte.
-            problems.push_back(std::to_string(appended - imageEnd) +
-                               " bytes lie between the executable image and the catalogue; its count byte "
-                               "may be damaged");
-        }
-    } catch (const Exception& error) {
-        problems.push_back(error.Message());
-    }
-    if (Setup.Checksums.Kind == TChecksumBlockSearch::TKind::Damaged) problems.push_back(Setup.Checksums.Problem);
-    for (const std::string& problem : CatalogLayoutProblems(Setup.Catalog)) problems.push_back(problem);
-    if (Setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found) {
-        const uint8_t* trailer = Setup.Bytes.data() + Setup.TrailerStart;
-        const std::string problem =
-            CatalogChecksumProblem(Setup.Checksums.Checksums, trailer, size_t(Setup.Trailer.End) - Setup.TrailerStart);
-        if (!problem.empty()) problems.push_back(problem);
-    }
+    std::vector<std::string> problems = AppendedCatalogProblems(Setup.Bytes.data(), Setup.Bytes.size(), Setup);
     if (!problems.empty() && Setup.Trailer.Signed) problems.push_back(SignedAfterOldPack);
     return problems;
 }

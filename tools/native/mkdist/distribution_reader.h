@@ -7,21 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "catalog/catalog_trailer.h"
-#include "catalog/checksum_block.h"
-#include "catalog/trailer_end.h"
+#include "catalog/appended_catalog.h"
 
-struct TSetupFile {
+// The file's bytes and the catalogue read from them (TAppendedCatalog).
+struct TSetupFile : TAppendedCatalog {
     std::string Path;
     std::vector<uint8_t> Bytes;
-    TCatalogTrailer Catalog;
-    TTrailerEnd Trailer;             // where the trailer ends: the file's end or a signature's table
-    size_t TrailerStart = 0;         // where the catalogue records begin
-    TChecksumBlockSearch Checksums;  // the block in front of the records, if any
-    // Where the data appended to the image begins: the checksum block, or else the records.
-    size_t AppendedStart() const {
-        return Checksums.Kind == TChecksumBlockSearch::TKind::Found ? Checksums.Start : TrailerStart;
-    }
 };
 
 // Reads Path and the catalogue at its end (in front of the certificate table of a signed file,

@@ -1,8 +1,5 @@
 #include "setup_config_marker.h"
 
-#include <algorithm>
-
-#include "catalog/distribution_format.h"
 #include "catalog/setup_config_block.h"
 
 std::optional<TSetupConfig> FindSetupConfig(const uint8_t* File, size_t Length) {
@@ -11,5 +8,3 @@ std::optional<TSetupConfig> FindSetupConfig(const uint8_t* File, size_t Length) 
     const std::optional<TSetupConfigValues> values = ParseSetupConfigText(reinterpret_cast<const char*>(File + *at));
     return TSetupConfig{values->DiskCount, values->AssemblyTotalBytes, *at};
 }
-
-int VolumesCopiedFor(int64_t DiskCount) { return int(std::clamp<int64_t>(DiskCount, 1, MaxVolumes)); }

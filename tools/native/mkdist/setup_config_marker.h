@@ -14,6 +14,3 @@ struct TSetupConfig {
 
 // The first well-formed block in File[0..Length), if any.
 std::optional<TSetupConfig> FindSetupConfig(const uint8_t* File, size_t Length);
-
-// How many volumes the setup program copies for a DiskCount: 1 to 4.
-int VolumesCopiedFor(int64_t DiskCount);

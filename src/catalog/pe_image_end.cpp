@@ -1,4 +1,4 @@
-#include "pe_image_end.h"
+#include "catalog/pe_image_end.h"
 
 #include <algorithm>
 #include <string>

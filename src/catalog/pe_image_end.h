@@ -1,5 +1,6 @@
-// Where a Windows executable's image ends in its file, so data appended after it (an earlier
-// catalogue) can be cut off before a new one is appended; and the header's file checksum.
+// Where a Windows executable's image ends in its file: mkdist pack cuts off what was appended after
+// it (an earlier catalogue) before it appends a new one, and the setup program and mkdist verify
+// refuse a catalogue that does not start there; and the header's file checksum.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,45 @@
+// The destination of an unattended run: /DIR or the proposal, checked and created as the
+// destination page does.
+#include <optional>
+
+#include "common/globals.h"
+#include "common/install_log.h"
+#include "common/run_mode.h"
+#include "pages/destination_entry.h"
+#include "pages/destination_page.h"
+#include "rtl/exception.h"
+#include "setup/unattended.h"
+#include "setup/unattended_parts.h"
+
+namespace {
+
+std::optional<std::string> UnattendedEntry;
+
+std::string UpperAnsi(std::string text) {
+    // As the page's upper-case box turns it, in the system's code page.
+    if (!text.empty()) ::CharUpperBuffA(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+[[noreturn]] void RefuseDestination(int code, const std::string& entry, const std::string& why) {
+    throw EInOutError(code, "The destination folder " + entry + " cannot be used: " + why);
+}
+
+}  // namespace
+
+const std::string& UnattendedDestinationEntry() {
+    if (!UnattendedEntry) UnattendedEntry = UpperAnsi(DestinationProposal());
+    return *UnattendedEntry;
+}
+
+void ChooseUnattendedDestination() {
+    const std::string entry = UnattendedDestinationEntry();
+    LogLine("Destination folder " + entry + (Options.Dir ? " (from /DIR)" : " (proposed by the registry)"));
+    const TDestinationForm form = NormalizeDestination(entry);
+    if (form.Folder.empty()) RefuseDestination(ERROR_INVALID_NAME, entry, form.Problem);
+    if (!EnsureFolder(form.Folder))
+        RefuseDestination(ERROR_PATH_NOT_FOUND, entry,
+                          "it neither exists nor can be created (only its last level is created)");
+    DestDir = form.Folder;
+    LogLine("Licence agreement: accepted by the administrator who started the unattended installation");
+}
