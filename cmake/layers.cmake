@@ -16,3 +16,11 @@ function(glyphwork_layer target folder)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
+
+# glyphwork_portable_part(TARGET FOLDER SOURCE...): portable sources of a Windows-only layer as a
+# library of their own over rtl_portable, so that the native tests can link them.
+function(glyphwork_portable_part target folder)
+  add_library(${target} STATIC ${ARGN})
+  glyphwork_layer(${target} ${folder})
+  target_link_libraries(${target} PUBLIC rtl_portable)
+endfunction()

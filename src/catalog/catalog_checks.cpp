@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "catalog/catalog_trailer.h"
+#include "catalog/catalog_record.h"
 #include "rtl/ascii_case.h"
 #include "rtl/number_text.h"
 #include "rtl/path_text.h"
@@ -10,8 +10,6 @@
 namespace {
 
 constexpr size_t NameCapacity = CatalogNameCapacity;
-constexpr int64_t RecordBytes = CatalogRecordSize;
-constexpr int64_t FixedBytes = CatalogTrailerFixedSize;
 
 // The name in quotes, with unprintable bytes as \xNN so a message never carries them raw.
 std::string Quoted(const char* Name, size_t Length) {
@@ -41,14 +39,4 @@ std::string CatalogNameProblem(const char* Name, size_t Length) {
     }
     const std::string problem = FileNameProblem(std::string(Name, Length));
     return problem.empty() ? problem : quoted + " " + problem;
-}
-
-std::string CatalogCountProblem(int64_t FileLength, int Count) {
-    const int64_t needed = FixedBytes + RecordBytes * int64_t(Count);
-    if (Count < 0 || FileLength < needed) {
-        return "the catalogue count " + std::to_string(Count) + " needs " + std::to_string(needed) +
-               " bytes of trailer, but the file is only " + std::to_string(FileLength) +
-               " bytes long: its records would start before the beginning of the file";
-    }
-    return std::string();
 }

@@ -14,7 +14,3 @@
 std::string CatalogNameProblem(const char* Name, size_t Length);
 
 inline std::string CatalogNameProblem(const std::string& Name) { return CatalogNameProblem(Name.data(), Name.size()); }
-
-// Tells why a file of FileLength bytes cannot hold a trailer with Count records: the records
-// would start before the beginning of the file. Returns an empty string when they fit.
-std::string CatalogCountProblem(int64_t FileLength, int Count);

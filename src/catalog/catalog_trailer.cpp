@@ -2,9 +2,18 @@
 
 #include <string>
 
-#include "catalog/catalog_checks.h"
 #include "catalog/little_endian.h"
 #include "rtl/exception.h"
+
+std::string CatalogCountProblem(int64_t FileLength, int Count) {
+    const int64_t needed = int64_t(CatalogTrailerFixedSize) + int64_t(CatalogRecordSize) * int64_t(Count);
+    if (Count < 0 || FileLength < needed) {
+        return "the catalogue count " + std::to_string(Count) + " needs " + std::to_string(needed) +
+               " bytes of trailer, but the file is only " + std::to_string(FileLength) +
+               " bytes long: its records would start before the beginning of the file";
+    }
+    return std::string();
+}
 
 std::vector<uint8_t> EncodeCatalogTrailer(const TCatalogTrailer& Trailer) {
     const size_t count = Trailer.Records.size();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "catalog/catalog_record.h"
@@ -24,6 +25,10 @@ struct TCatalogTrailer {
 
 // Bytes a trailer of Count records takes at the end of the file.
 constexpr size_t CatalogTrailerSize(size_t Count) { return CatalogTrailerFixedSize + CatalogRecordSize * Count; }
+
+// Tells why a file of FileLength bytes cannot hold a trailer with Count records: the records
+// would start before the beginning of the file. Returns an empty string when they fit.
+std::string CatalogCountProblem(int64_t FileLength, int Count);
 
 // The trailer's bytes, ready to append. Raises Exception for more than CatalogMaxEntries
 // records or a name that does not fit.

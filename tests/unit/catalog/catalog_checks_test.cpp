@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog_checks.h"
+#include "catalog/catalog_trailer.h"
 
 namespace {
 
