@@ -3,16 +3,23 @@
 `mkdist verify` of the same distribution and a plain copy of its volumes, in one run. Prints the
 figures.
 
-    /usr/bin/python3 bench/install/install_bench.py [--runs N] [--real MB]
+    /usr/bin/python3 bench/install/install_bench.py [--runs N] [--real MB [--peer]]
 
 --real MB packs, instead of the made-up product, about MB megabytes of real files of this machine
 (its shared libraries, in name order, none larger than 12 MB, at most 250) onto at most 4 volumes.
 The stages are timed from the first stage dialog to the next page, so Wine's own start (which can
 take seconds in a new prefix) is in none of the ratios.
 
+--peer (with --real) times, instead, whole silent installations of the same files in paired rounds,
+one program after the other in each round: the setup program with /VERYSILENT, NSIS installers of
+the files (LZMA solid and zlib; makensis from bench/install/install-peer.sh) with /S, each into an
+empty folder, and `mkdist unpack`. A do-nothing Windows program of the same bitness measures
+Wine's start, which is taken off every Wine figure before the ratios.
+
 Uses the Windows build in GLYPHWORK_WIN_BUILD (default build/win64) and mkdist from the native
 build (GLYPHWORK_MKDIST to choose another). Not part of the tests: it asserts nothing."""
 import argparse
+import os
 import shutil
 import statistics
 import subprocess
@@ -25,6 +32,7 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from harness import WineEnv, WinePrefix  # noqa: E402
+from harness.paths import platform  # noqa: E402
 from harness.xdisplay import XvfbDisplay  # noqa: E402
 from steps import (GROUP_CAPTION, ONE_DISK, STAGE_CAPTION, finish_installation, mkdist, pack,  # noqa: E402
                    start_to_stages)
@@ -70,11 +78,123 @@ def install_once(env, driver, dist, dest):
     return stages, time.perf_counter() - started
 
 
+# A GUI program that loads what a setup program loads first and ends: Wine's start.
+DO_NOTHING = """#include <windows.h>
+int WINAPI WinMain(HINSTANCE a, HINSTANCE b, LPSTR c, int d) { return GetSystemMetrics(SM_CXSCREEN) < 0; }
+"""
+
+
+# The name the setup program gives the product's first file.
+MAIN_EXE = "Glyphwork.Exe"
+
+
+def nsis_installer(work, product, names, compressor, bits):
+    """An NSIS installer of the product's files under the names the setup program gives them,
+    silent, its folder given by /D=."""
+    script = work / f"peer-{compressor.replace(' ', '-').replace('/', '')}.nsi"
+    out = script.with_suffix(".exe")
+    target = "amd64-unicode" if bits == 64 else "x86-unicode"
+    files = "\n".join(f'  File "/oname={MAIN_EXE if n == 0 else name}" "{product / name}"'
+                      for n, name in enumerate(names))
+    script.write_text(f"""Unicode true
+Target {target}
+SetCompressor {compressor}
+Name "Peer"
+OutFile "{out}"
+InstallDir "C:\\PeerDefault"
+RequestExecutionLevel user
+SilentInstall silent
+Section
+  SetOutPath "$INSTDIR"
+{files}
+SectionEnd
+""")
+    subprocess.run(["makensis", "-V1", str(script)], check=True)
+    return out
+
+
+def do_nothing_program(work, bits):
+    source = work / "nothing.c"
+    source.write_text(DO_NOTHING)
+    out = work / "nothing.exe"
+    compiler = "x86_64-w64-mingw32-gcc" if bits == 64 else "i686-w64-mingw32-gcc"
+    subprocess.run([compiler, "-O2", "-mwindows", "-o", str(out), str(source)], check=True)
+    return out
+
+
+def peer_rounds(env, tmp, dist, contents, runs):
+    """Whole silent installations, paired round by round; prints medians and ratios."""
+    bits = platform().bits
+    product = env.to_unix(dist.folder + "-product")
+    names = list(contents)
+    nothing = do_nothing_program(tmp, bits)
+    lzma = nsis_installer(tmp, product, names, "/SOLID lzma", bits)
+    zlib = nsis_installer(tmp, product, names, "zlib", bits)
+    setup = dist.unix / "Setup.exe"
+    packer = str(mkdist())
+    start_in = env.start_folder(dist.unix)
+    env.to_unix("C:\\PEER").mkdir(exist_ok=True)  # the setup program makes only the last level
+
+    def wine(exe, *args):
+        started = time.perf_counter()
+        code = env.run(exe, args, cwd=start_in).wait(timeout=1200)
+        took = time.perf_counter() - started
+        if code != 0:
+            raise RuntimeError(f"{exe.name} {' '.join(args)} ended with exit code {code}")
+        return took
+
+    figures = {key: [] for key in ("nothing", "setup", "lzma", "zlib", "unpack")}
+    for run in range(runs + 1):  # the first round warms the prefix and the page cache up
+        got = {"nothing": wine(nothing),
+               "setup": wine(setup, "/VERYSILENT", f"/DIR=C:\\PEER\\SETUP{run}"),
+               "lzma": wine(lzma, "/S", f"/D=C:\\PEER\\LZMA{run}"),
+               "zlib": wine(zlib, "/S", f"/D=C:\\PEER\\ZLIB{run}")}
+        out = tmp / f"unpack{run}"
+        got["unpack"] = seconds(lambda: subprocess.run([packer, "unpack", str(dist.unix), str(out)], check=True,
+                                                       capture_output=True))
+        for folder in ("SETUP", "LZMA", "ZLIB"):
+            installed = env.to_unix(f"C:\\PEER\\{folder}{run}")
+            missing = [n for n in names if not (installed / (MAIN_EXE if n == names[0] else n)).is_file() or
+                       (installed / (MAIN_EXE if n == names[0] else n)).read_bytes() != contents[n]]
+            if missing:
+                raise RuntimeError(f"{folder}{run} lacks or differs in {len(missing)} files, {missing[0]} first")
+            shutil.rmtree(installed)
+        shutil.rmtree(out)
+        if run:
+            for key, value in got.items():
+                figures[key].append(value)
+
+    sizes = {"Setup.exe + volumes": sum(f.stat().st_size for f in dist.unix.iterdir()),
+             "NSIS LZMA solid": lzma.stat().st_size, "NSIS zlib": zlib.stat().st_size}
+    print(f"{bits}-bit route; packed: " + ", ".join(f"{k} {v} bytes" for k, v in sizes.items()))
+    print(f"Wall seconds, median of {runs} paired rounds; Wine's start (the do-nothing program) is taken off "
+          "every Wine figure before the ratios.")
+    start = statistics.median(figures["nothing"])
+    print(f"  {'do nothing (Wine start)':<34} {start:7.2f} s")
+    rows = [("setup", "Setup.exe /VERYSILENT"), ("lzma", "NSIS LZMA solid /S"), ("zlib", "NSIS zlib /S"),
+            ("unpack", "mkdist unpack (native)")]
+    for key, label in rows:
+        values = figures[key]
+        net = "" if key == "unpack" else f"   without the start {statistics.median(values) - start:6.2f} s"
+        print(f"  {label:<34} {statistics.median(values):7.2f} s{net}   (runs: {', '.join(f'{v:.2f}' for v in values)})")
+
+    def ratio(a, b, label, a_wine=True, b_wine=True):
+        pairs = [((x - n if a_wine else x) / (y - n if b_wine else y))
+                 for x, y, n in zip(figures[a], figures[b], figures["nothing"])]
+        print(f"  {label:<44} median {statistics.median(pairs):5.2f}   (rounds: {', '.join(f'{r:.2f}' for r in pairs)})")
+    ratio("setup", "lzma", "Setup / NSIS LZMA, round by round")
+    ratio("setup", "zlib", "Setup / NSIS zlib, round by round")
+    ratio("setup", "unpack", "Setup / mkdist unpack, round by round", b_wine=False)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--real", type=int, metavar="MB", help="real files of this machine, about MB megabytes")
+    parser.add_argument("--peer", action="store_true", help="whole silent installations beside NSIS (with --real)")
     args = parser.parse_args()
+    if args.peer and not (args.real and shutil.which("makensis")):
+        parser.error("--peer needs --real MB and makensis (bench/install/install-peer.sh)")
 
     with tempfile.TemporaryDirectory(prefix="install-bench-") as tmp:
         tmp = Path(tmp)
@@ -94,6 +214,9 @@ def main():
                 dist = pack(env, "C:\\bench\\dist", contents=contents, disk_size=total // 4 + 1)
             else:
                 dist = pack(env, "C:\\bench\\dist", sizes=PRODUCT, disk_size=ONE_DISK)
+            if args.peer:
+                peer_rounds(env, tmp, dist, contents, args.runs)
+                return
             decoded = sum(len(d) for d in dist.files.values())
             packed = sum(dist.volume(n).stat().st_size for n in range(1, len(dist.volumes) + 1))
 

@@ -15,7 +15,10 @@ int RequestsUntilClockLook = 0;
 
 }  // namespace
 
+bool StageHasWindow = true;
+
 void PumpMessages() {
+    if (!StageHasWindow) return;
     MSG message;
     while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) continue;

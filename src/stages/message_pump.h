@@ -2,6 +2,11 @@
 // painted and its Cancel button answers while the work holds the dialog's own modal loop.
 #pragma once
 
+// While false (a stage run without any window), the pumps below do nothing: nothing of the
+// thread can be painted or clicked, and polling an empty queue costs a call into the window
+// system each time. True otherwise.
+extern bool StageHasWindow;
+
 // Removes, translates and dispatches every queued message; WM_QUIT is removed and dropped.
 // The dialog manager's keyboard handling is not applied. An error parked by a handler that ran
 // in here is raised again, so it ends the work that pumped.

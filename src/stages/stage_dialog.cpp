@@ -4,6 +4,7 @@
 #include "common/run_mode.h"
 #include "rtl/callback_guard.h"
 #include "rtl/install_running.h"
+#include "stages/message_pump.h"
 #include "stages/progress_meter.h"
 
 namespace {
@@ -42,7 +43,9 @@ INT_PTR HandleStageMessage(HWND dialog, UINT message, WPARAM wParam, void (*work
 int32_t RunStageWithoutWindow(DLGPROC dialogProc) {
     // What the dialog's start does, without the dialog: no meter to set up, nothing to centre.
     InstallRunning = 1;
-    dialogProc(nullptr, WM_STARTSTAGE, 0, 0);
+    StageHasWindow = false;
+    dialogProc(nullptr, WM_STARTSTAGE, 0, 0);  // guarded: an error comes back parked
+    StageHasWindow = true;
     RaisePendingError();
     const int32_t result = InstallRunning;
     InstallRunning = 0;  // as the dialog's destruction leaves it
