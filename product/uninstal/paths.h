@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "rtl/bin_file.h"   // FileExists, as the setup program tells a file
 #include "rtl/path_text.h"  // JoinPath
 // The folder without a trailing backslash (a drive root such as "C:\" keeps its own).
 std::string WithoutTrailingBackslash(const std::string& folder);
@@ -15,5 +16,4 @@ std::string ProgramsFolder();
 std::string WindowsHelpFolder();
 // The running program's own file.
 std::string OwnFileName();
-bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);

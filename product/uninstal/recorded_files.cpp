@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
-#include "catalog/crc32.h"
 #include "paths.h"
 #include "rtl/win_handles.h"
 
@@ -34,8 +34,7 @@ bool Measure(const std::string& path, int64_t& size, uint32_t& crc, DWORD& error
         error = ::GetLastError();
         return false;
     }
-    size = 0;
-    crc = 0;
+    TRecordMeasure measure;
     uint8_t buffer[16384];
     DWORD got = 0;
     for (;;) {
@@ -43,10 +42,12 @@ bool Measure(const std::string& path, int64_t& size, uint32_t& crc, DWORD& error
             error = ::GetLastError();
             return false;
         }
-        if (got == 0) return true;
-        crc = Crc32(buffer, got, crc);
-        size += got;
+        if (got == 0) break;
+        measure.Add(buffer, got);
     }
+    size = measure.Size();
+    crc = measure.Crc();
+    return true;
 }
 
 }  // namespace
@@ -85,8 +86,9 @@ bool ReadInstallRecord(const std::string& folder, TInstallRecord& record, std::s
 
 namespace {
 
-// Whether the file's bytes are still the recorded ones; otherwise the report says why it stays.
-TFileOutcome CheckRecordedBytes(const TRecordedFile& file, TRemovalReport& report) {
+// Nothing when the file's bytes are still the recorded ones; otherwise what becomes of it (Absent,
+// Changed or Failed), and the report says why it stays.
+std::optional<TFileOutcome> CheckRecordedBytes(const TRecordedFile& file, TRemovalReport& report) {
     if (!FileExists(file.Path)) return TFileOutcome::Absent;
     int64_t size = 0;
     uint32_t crc = 0;
@@ -99,14 +101,13 @@ TFileOutcome CheckRecordedBytes(const TRecordedFile& file, TRemovalReport& repor
         report.NotRemoved.push_back(file.Path + " (changed since the installation; kept)");
         return TFileOutcome::Changed;
     }
-    return TFileOutcome::Removed;
+    return std::nullopt;
 }
 
 }  // namespace
 
 TFileOutcome RemoveRecordedFile(const TRecordedFile& file, TRemovalReport& report) {
-    const TFileOutcome checked = CheckRecordedBytes(file, report);
-    if (checked != TFileOutcome::Removed) return checked;
+    if (const std::optional<TFileOutcome> kept = CheckRecordedBytes(file, report)) return *kept;
     DWORD error = 0;
     // Our own earlier copy, or a virus scanner, may hold the file for a moment after use.
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -120,8 +121,7 @@ TFileOutcome RemoveRecordedFile(const TRecordedFile& file, TRemovalReport& repor
 
 TFileOutcome RemoveRunningRecordedFile(const TRecordedFile& file, const std::vector<std::string>& asides,
                                        TRemovalReport& report) {
-    const TFileOutcome checked = CheckRecordedBytes(file, report);
-    if (checked != TFileOutcome::Removed) return checked;
+    if (const std::optional<TFileOutcome> kept = CheckRecordedBytes(file, report)) return *kept;
     // Gone already when its process has ended after all.
     if (::DeleteFileA(file.Path.c_str())) return TFileOutcome::Removed;
     DWORD error = ::GetLastError();

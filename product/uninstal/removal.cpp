@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "catalog/distribution_format.h"
 #include "generated/product_list.h"
 #include "hand_over.h"
 #include "paths.h"
@@ -14,8 +15,6 @@
 #include "uninstall_entry.h"
 
 namespace {
-
-constexpr const char* UninstallerName = "UnInstal.Exe";
 
 // The files left in Folder (the user's own, or kept because they changed), as full paths.
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -88,7 +87,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         report.Refused = "Glyphwork in " + folder + " cannot be removed safely: " + problem + ".";
         return report;
     }
-    const std::string uninstaller = JoinPath(folder, UninstallerName);
+    const std::string uninstaller = JoinPath(folder, UninstallExeFileName);
     // Matched by path, which compares soundly only while the files exist.
     const std::vector<std::string> links = FindShortcutsTo(JoinPath(folder, ProductMainExe), record.Shortcut);
 

@@ -2,13 +2,15 @@
 
 #include <windows.h>
 
+#include "catalog/distribution_format.h"  // UninstallKey
 #include "paths.h"
+#include "product_identity.h"
 #include "rtl/win_handles.h"
 
 namespace {
 
-constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
-constexpr const char* ProductKey = "Glyphwork";
+// The entry's subkey, as the setup program names it.
+constexpr const char* ProductKey = GLYPHWORK_PRODUCT_NAME;
 constexpr const char* MakerKey = "Software\\Tallowbeck";
 // Every value the setup program writes into the entry.
 constexpr const char* EntryValues[] = {"DisplayName", "UnInstallString", "DisplayVersion", "Publisher",

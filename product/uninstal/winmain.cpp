@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "catalog/distribution_format.h"
 #include "hand_over.h"
 #include "paths.h"
 #include "product_identity.h"
@@ -33,7 +34,6 @@ constexpr const char* TryAgain =
     "\r\nClose the programs that use them and uninstall Glyphwork again; it stays in the list of installed "
     "programs until then.";
 constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
-constexpr const char* UninstallerName = "UnInstal.Exe";
 constexpr const char* AnotherRun =
     "Glyphwork Setup or the Glyphwork uninstaller is already running. Wait until it has finished, then "
     "start the uninstaller again.";
@@ -134,7 +134,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Quietness = handOver.Quietness;
         // Only the copy an installation's own uninstaller made, for that installation's folder.
         const bool temporary = IsTemporaryCopy(OwnFileName());
-        if (!temporary || registered.empty() || !SamePath(JoinPath(handOver.Folder, UninstallerName), registered)) {
+        if (!temporary || registered.empty() ||
+            !SamePath(JoinPath(handOver.Folder, UninstallExeFileName), registered)) {
             // A copy of ours that is refused still goes at the next start of Windows.
             if (temporary) ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
             return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
