@@ -1,6 +1,7 @@
 #include "catalog/catalog_layout.h"
 
-#include <map>
+#include <algorithm>
+#include <vector>
 
 #include "catalog/catalog_checks.h"
 #include "catalog/distribution_format.h"
@@ -27,7 +28,8 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
     }
     // Windows file names ignore case (accented letters too), so two names that differ only in
     // case are one file.
-    std::map<std::string, size_t> seen;
+    // Upper-case names of the entries so far, in order (at most 255: searched from the front).
+    std::vector<std::string> seen;
     int64_t expectedOffset = records.front().Offset;
     for (size_t i = 0; i < records.size(); ++i) {
         const TCatalogRecord& record = records[i];
@@ -44,10 +46,11 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
         if (SameNameIgnoringCase(record.Name, InstallRecordName)) {
             problems.push_back(EntryLabel(i, record) + " has the install record's name " + InstallRecordName);
         }
-        const auto [previous, fresh] = seen.emplace(UpperCaseName(record.Name), i);
-        if (!fresh) {
+        seen.push_back(UpperCaseName(record.Name));
+        const auto first = std::find(seen.begin(), seen.end() - 1, seen.back());
+        if (first != seen.end() - 1) {
             problems.push_back(EntryLabel(i, record) + " has the same name as entry " +
-                               std::to_string(previous->second + 1));
+                               std::to_string(first - seen.begin() + 1));
         }
         if (record.Size < 0) {
             problems.push_back(EntryLabel(i, record) + " has a negative size " + std::to_string(record.Size));

@@ -1,29 +1,29 @@
 #include "catalog/crc32.h"
 
-#include <array>
-
 namespace {
 
 constexpr uint32_t ReflectedPolynomial = 0xEDB88320u;
 
 // Table k, entry n: the CRC register after shifting the byte n and then k zero bytes through it.
 // Eight tables let the loop take eight bytes per step instead of one (about four times as fast,
-// and the setup program checks every byte it moves).
-using TCrcTables = std::array<std::array<uint32_t, 256>, 8>;
+// and the setup program checks every byte it moves). They are computed when the program starts
+// rather than stored in it: 8 KB less in the setup program, which is part of every download.
+// Nothing computes a CRC during static initialisation, so they are ready before any use.
+struct TCrcTables {
+    uint32_t t[8][256];
 
-constexpr TCrcTables MakeCrcTables() {
-    TCrcTables tables{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t value = n;
-        for (int bit = 0; bit < 8; ++bit) value = (value & 1u) ? (value >> 1) ^ ReflectedPolynomial : value >> 1;
-        tables[0][n] = value;
+    TCrcTables() noexcept {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t value = n;
+            for (int bit = 0; bit < 8; ++bit) value = (value & 1u) ? (value >> 1) ^ ReflectedPolynomial : value >> 1;
+            t[0][n] = value;
+        }
+        for (size_t k = 1; k < 8; ++k)
+            for (uint32_t n = 0; n < 256; ++n) t[k][n] = t[0][t[k - 1][n] & 0xFFu] ^ (t[k - 1][n] >> 8);
     }
-    for (size_t k = 1; k < 8; ++k)
-        for (uint32_t n = 0; n < 256; ++n) tables[k][n] = tables[0][tables[k - 1][n] & 0xFFu] ^ (tables[k - 1][n] >> 8);
-    return tables;
-}
+};
 
-constexpr TCrcTables CrcTables = MakeCrcTables();
+TCrcTables CrcTables;
 
 inline uint32_t LoadLittleEndian32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -32,7 +32,7 @@ inline uint32_t LoadLittleEndian32(const uint8_t* p) {
 }  // namespace
 
 uint32_t Crc32(const uint8_t* Data, size_t Size, uint32_t Previous) {
-    const auto& t = CrcTables;
+    const auto& t = CrcTables.t;
     uint32_t crc = ~Previous;
     size_t i = 0;
     for (; i + 8 <= Size; i += 8) {

@@ -1,8 +1,9 @@
 #include "stages/product_split.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "catalog/distribution_format.h"
 #include "common/config.h"
@@ -17,8 +18,9 @@ namespace {
 
 constexpr int32_t CopyBlockSize = int32_t(TransferBlockSize);
 
-// The files written, each measured as its bytes went out.
-std::map<std::string, TFileCheck> WrittenFiles;
+// The files written, each measured as its bytes went out. A catalogue holds at most 255 entries,
+// so a list searched from the front does (and keeps a tree's code out of the setup program).
+std::vector<std::pair<std::string, TFileCheck>> WrittenFiles;
 std::vector<std::string> KeptFiles;
 
 // Copies Size bytes from the source's current position in blocks of 2048, the last block
@@ -65,11 +67,22 @@ void CreateTarget(TBinaryFile& target, const std::string& name, TEntryPlacement 
     RaiseFileError(static_cast<int>(error), inDest);
 }
 
+void NoteWritten(const std::string& path, const TFileCheck& written) {
+    for (auto& [writtenPath, check] : WrittenFiles) {
+        if (writtenPath == path) {
+            check = written;
+            return;
+        }
+    }
+    WrittenFiles.emplace_back(path, written);
+}
+
 }  // namespace
 
 const TFileCheck* WrittenProductFile(const std::string& path) {
-    const auto found = WrittenFiles.find(path);
-    return found == WrittenFiles.end() ? nullptr : &found->second;
+    for (const auto& [writtenPath, check] : WrittenFiles)
+        if (writtenPath == path) return &check;
+    return nullptr;
 }
 
 const std::vector<std::string>& KeptProductFiles() { return KeptFiles; }
@@ -92,13 +105,13 @@ void SplitProduct() {
         CreateTarget(target, entry->Name, placement);
         const TFileCheck written = CopyRange(mainExe, target, entry->Size);
         target.Close();
-        WrittenFiles[target.Path()] = written;
+        NoteWritten(target.Path(), written);
         LogLine("File written: " + target.Path() + " (" + std::to_string(entry->Size) + " bytes)");
     }
     mainExe.Seek(CatalogHead->Offset);
     mainExe.Truncate();
     mainExe.Close();
     // Its bytes were measured as the decode wrote them.
-    WrittenFiles[mainExe.Path()] = MainExeContents;
+    NoteWritten(mainExe.Path(), MainExeContents);
     LogLine("File written: " + mainExe.Path() + " (" + std::to_string(CatalogHead->Offset) + " bytes)");
 }

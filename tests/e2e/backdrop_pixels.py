@@ -1,6 +1,6 @@
 """What the backdrop tests read from the screen: the gradient's rows, the shadowed title, the
 logo and the notice line, in exact pixels."""
-import subprocess
+import importlib.util
 import time
 
 from PIL import Image
@@ -20,12 +20,16 @@ def expected_blue(row, height):
     return max(0, 255 - row // band)
 
 
-def logo_image(tmp_path):
-    """The logo exactly as the build draws it, as RGB."""
-    bmp = tmp_path / "logo.bmp"
-    subprocess.run(["python3", str(REPO_ROOT / "resources" / "make_art.py"), str(bmp), str(tmp_path / "icon.ico")],
-                   check=True)
-    return Image.open(bmp).convert("RGB")
+def logo_image():
+    """The logo exactly as the build draws it, as RGB: taken from the drawing, not from the
+    run-length coded bitmap, so a fault in the coding shows as a difference on the screen."""
+    spec = importlib.util.spec_from_file_location("make_art", REPO_ROOT / "resources" / "make_art.py")
+    make_art = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(make_art)
+    canvas = make_art.draw_logo()
+    image = Image.new("RGB", (canvas.width, canvas.height))
+    image.putdata([make_art.PALETTE[colour] for row in canvas.pixels for colour in row])
+    return image
 
 
 def logo_origin(width, height):

@@ -31,7 +31,7 @@ def show_backdrop(screen_env, width, height, program, transcript, name):
 
 @pytest.mark.parametrize("width, height, rows, logo_corner, notice_start", SCREENS,
                          ids=[f"{w}x{h}" for w, h, *_ in SCREENS])
-def test_backdrop_painting(screen_env, transcript, tmp_path, width, height, rows, logo_corner, notice_start):
+def test_backdrop_painting(screen_env, transcript, width, height, rows, logo_corner, notice_start):
     driver, proc, page, shot = show_backdrop(screen_env, width, height, "Setup.exe", transcript,
                                              f"backdrop-{width}x{height}")
     image = shot.image
@@ -63,7 +63,7 @@ def test_backdrop_painting(screen_env, transcript, tmp_path, width, height, rows
     # The logo, pixel for pixel, at its place; the notice may cover its lower right corner on a
     # small screen, so that corner is left to the notice check.
     assert logo_origin(width, height) == logo_corner
-    logo = logo_image(tmp_path)
+    logo = logo_image()
     ox, oy = logo_corner
     notice_x, notice_y = notice_start
     wrong = [m for m in region_mismatches(image, logo, logo_corner)
