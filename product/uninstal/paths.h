@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "rtl/bin_file.h"   // FileExists
+#include "rtl/bin_file.h"   // FileExists, as the setup program tells a file
 #include "rtl/path_text.h"  // JoinPath
 // The folder without a trailing backslash (a drive root such as "C:\" keeps its own).
 std::string WithoutTrailingBackslash(const std::string& folder);

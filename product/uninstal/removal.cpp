@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "catalog/distribution_format.h"
 #include "generated/product_list.h"
 #include "hand_over.h"
 #include "journal/run_journal.h"
@@ -15,8 +16,6 @@
 #include "uninstall_entry.h"
 
 namespace {
-
-constexpr const char* UninstallerName = "UnInstal.Exe";
 
 // The files left in Folder (the user's own, or kept because they changed), as full paths.
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -117,7 +116,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         report.Refused = "Glyphwork in " + folder + " cannot be removed safely: " + problem + ".";
         return report;
     }
-    const std::string uninstaller = JoinPath(folder, UninstallerName);
+    const std::string uninstaller = JoinPath(folder, UninstallExeFileName);
     const std::string ownFile = OwnFileName();
     const std::string registered = RegisteredUninstaller();
     // Matched by path, which compares soundly only while the files exist.

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "catalog/distribution_format.h"  // UninstallKey
 #include "paths.h"
+#include "product_identity.h"
 #include "rtl/win_handles.h"
 
 namespace {

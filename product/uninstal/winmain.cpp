@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "catalog/distribution_format.h"
 #include "hand_over.h"
 #include "journal/run_journal.h"
 #include "paths.h"
@@ -34,7 +35,6 @@ constexpr const char* TryAgain =
     "\r\nClose the programs that use them and uninstall Glyphwork again; it stays in the list of installed "
     "programs until then.";
 constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
-constexpr const char* UninstallerName = "UnInstal.Exe";
 constexpr const char* AnotherRun =
     "Glyphwork Setup or the Glyphwork uninstaller is already running. Wait until it has finished, then "
     "start the uninstaller again.";
@@ -139,7 +139,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Quietness = handOver.Quietness;
         // Only the copy an installation's own uninstaller made, for that installation's folder.
         const bool temporary = IsTemporaryCopy(OwnFileName());
-        if (!temporary || registered.empty() || !SamePath(JoinPath(handOver.Folder, UninstallerName), registered)) {
+        if (!temporary || registered.empty() ||
+            !SamePath(JoinPath(handOver.Folder, UninstallExeFileName), registered)) {
             return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
         }
         // The original waits for this copy; it is not waited for here (see hand_over.h). The run's

@@ -25,6 +25,10 @@ int VolumesCopiedFor(int64_t DiskCount);
 constexpr const char* MainExeFileName = "Glyphwork.Exe";
 // The uninstall entry runs this file from the destination folder.
 constexpr const char* UninstallExeFileName = "UnInstal.Exe";
+// The key below HKLM whose subkeys are the machine's list of removable programs: the setup
+// program writes the product's entry there (a subkey named after the product), the uninstaller
+// removes it.
+constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 
 // ".001" for Number 1.
 std::string VolumeExtension(int Number);

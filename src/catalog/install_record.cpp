@@ -112,3 +112,8 @@ std::string DecodeInstallRecord(const std::string& bytes, TInstallRecord& record
     }
     return {};
 }
+
+void TRecordMeasure::Add(const void* data, size_t length) noexcept {
+    crc_ = Crc32(static_cast<const uint8_t*>(data), length, crc_);
+    size_ += int64_t(length);
+}

@@ -11,6 +11,7 @@
 // Paths come last on their lines, so they may hold spaces; they never hold CR or LF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,19 @@ struct TRecordedFile {
     std::string Path;
     int64_t Size = 0;
     uint32_t Crc = 0;
+};
+
+// A file's size and CRC-32 as the record lists them, measured from its bytes as they go by: while
+// the setup program writes them, or as the uninstaller reads them back.
+class TRecordMeasure {
+public:
+    void Add(const void* data, size_t length) noexcept;
+    int64_t Size() const noexcept { return size_; }
+    uint32_t Crc() const noexcept { return crc_; }
+
+private:
+    int64_t size_ = 0;
+    uint32_t crc_ = 0;
 };
 
 struct TInstallRecord {

@@ -1,6 +1,7 @@
 #include "common/config.h"
 
 #include "catalog/distribution_format.h"
+#include "product_identity.h"
 
 // The fields that differ between the setup executables are zero until SetBuiltInConfig
 // (setup/config.h) sets them, first thing in WinMain.
@@ -11,11 +12,11 @@ TInstallerConfig Config = {
     /* DiskCount */ 0,
     /* ShortcutName */ "Glyphwork",
     /* MainExeName */ MainExeFileName,
-    /* ProductName */ "Glyphwork",
+    /* ProductName */ GLYPHWORK_PRODUCT_NAME,
     /* VolumeName */ std::string(VolumeBaseName) + ".001",
     /* ArchiveName */ ArchiveFileName,
     /* ProposedDir */ "C:\\Program Files\\Glyphwork",
-    /* NoticeText */ "(c) 2026 Tallowbeck Type Foundry",
+    /* NoticeText */ GLYPHWORK_COPYRIGHT,
     /* TitleText */ "Glyphwork Installation",
     /* CancelPrompt */ "Do you really want to terminate the Setup program?",
     /* AbortMessage */ "The Installation process has been terminated.",

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/crc32.h"
+#include "catalog/install_record.h"
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 
@@ -161,8 +161,7 @@ bool Measure(const std::string& path, int64_t& size, uint32_t& crc, DWORD& error
         error = ::GetLastError();
         return false;
     }
-    size = 0;
-    crc = 0;
+    TRecordMeasure measure;
     uint8_t buffer[16384];
     for (;;) {
         DWORD got = 0;
@@ -170,10 +169,12 @@ bool Measure(const std::string& path, int64_t& size, uint32_t& crc, DWORD& error
             error = ::GetLastError();
             return false;
         }
-        if (got == 0) return true;
-        crc = Crc32(buffer, got, crc);
-        size += got;
+        if (got == 0) break;
+        measure.Add(buffer, got);
     }
+    size = measure.Size();
+    crc = measure.Crc();
+    return true;
 }
 
 TStepResult RemoveFile(const TJournalEntry& entry) noexcept {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "catalog/crc32.h"
 #include "catalog/distribution_format.h"
 #include "catalog/install_record.h"
 #include "common/globals.h"
@@ -15,14 +14,11 @@ namespace {
 TRecordedFile Measure(const std::string& path) {
     TBinaryFile file;
     file.Reset(path, FileModeRead | FileShareDenyWrite);
-    TRecordedFile recorded{path, 0, 0};
+    TRecordMeasure measure;
     uint8_t buffer[TransferBlockSize];
-    while (size_t got = file.BlockRead(buffer, sizeof buffer)) {
-        recorded.Crc = Crc32(buffer, got, recorded.Crc);
-        recorded.Size += static_cast<int64_t>(got);
-    }
+    while (size_t got = file.BlockRead(buffer, sizeof buffer)) measure.Add(buffer, got);
     file.Close();
-    return recorded;
+    return {path, measure.Size(), measure.Crc()};
 }
 
 // The record an earlier installation left in the destination folder; empty when there is none

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// The key below HKLM whose subkeys are the machine's list of removable programs.
-constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
+#include "catalog/distribution_format.h"  // UninstallKey
 
 // The longest path of the shortcut file that the shell's link object takes from us.
 constexpr size_t ShortcutPathMaxChars = 254;

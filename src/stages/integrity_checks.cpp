@@ -72,8 +72,3 @@ void TStreamCheck::Verify() const {
                                                   Config.ArchiveName + " does not hold the packed data");
     }
 }
-
-void TFileCheck::Add(const void* data, size_t length) noexcept {
-    crc_ = Crc32(static_cast<const uint8_t*>(data), length, crc_);
-    size_ += int64_t(length);
-}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalog/checksum_block.h"
+#include "catalog/install_record.h"
 #include "catalog/sha256.h"
 
 // Follows the bytes of one volume as they are copied.
@@ -49,13 +50,4 @@ private:
 
 // Follows the bytes of one file as the installation writes it, for the install record: what
 // went to the disk is measured while it goes by, not read back afterwards.
-class TFileCheck {
-public:
-    void Add(const void* data, size_t length) noexcept;
-    int64_t Size() const noexcept { return size_; }
-    uint32_t Crc() const noexcept { return crc_; }
-
-private:
-    int64_t size_ = 0;
-    uint32_t crc_ = 0;
-};
+using TFileCheck = TRecordMeasure;

@@ -1,6 +1,7 @@
 // The install record the setup program writes and the uninstaller reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,24 @@ TEST(InstallRecord, PathsThatWouldBreakALineAreNotWritten) {
     record = Sample();
     record.Folder = "";
     EXPECT_THROW(EncodeInstallRecord(record), Exception);
+}
+
+// The setup program measures a file in the blocks it writes, the uninstaller in the blocks it
+// reads: any cut of the same bytes gives the figures the record holds.
+TEST(InstallRecord, MeasureIsTheWholeFilesSizeAndCrcHoweverItIsCut) {
+    std::vector<uint8_t> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 256);
+    const uint32_t whole = Crc32(bytes.data(), bytes.size());
+    for (const size_t piece : {size_t(1), size_t(7), size_t(2048), size_t(5000)}) {
+        TRecordMeasure measure;
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            measure.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(measure.Size(), 5000) << piece;
+        EXPECT_EQ(measure.Crc(), whole) << piece;
+    }
+    const TRecordMeasure empty;
+    EXPECT_EQ(empty.Size(), 0);
+    EXPECT_EQ(empty.Crc(), Crc32(bytes.data(), 0));
 }
 
 }  // namespace
