@@ -284,6 +284,8 @@ def temporary_copies(env) -> list:
 
 
 def test_a_removal_stopped_at_any_step_is_finished_by_the_next_start(fresh_env, transcript):
+    if platform().bits == 32:
+        pytest.skip("the test command's time: the release build runs the update's table, whose recovery is the same")
     # The product's own uninstaller, so that the removal is the real one.
     contents = {name: product_bytes(size, 7000 + i) for i, (name, size) in enumerate(PRODUCT.items())}
     contents["UnInstal.Exe"] = find_win_program("UnInstal.Exe").read_bytes()
@@ -293,7 +295,7 @@ def test_a_removal_stopped_at_any_step_is_finished_by_the_next_start(fresh_env, 
     empty = m.state()
     m.shortcut_bytes = b""
     installed = None
-    for number, point in enumerate(REMOVAL if platform().bits == 64 else REMOVAL[2:3]):
+    for number, point in enumerate(REMOVAL):
         m.transcript.note(f"== kill point: {point.name}")
         m.restore(empty)
         m.install(dist)
