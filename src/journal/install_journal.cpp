@@ -12,8 +12,6 @@ namespace {
 
 uint32_t RootNumber(HKEY root) { return root == HKEY_LOCAL_MACHINE ? JournalRootLocalMachine : JournalRootCurrentUser; }
 
-bool Committed = false;
-
 const TJournalEntry* FindFile(const std::string& path) {
     for (const TJournalEntry& entry : JournalEntries())
         if (entry.Kind == TJournalEntryKind::FileWritten && ::lstrcmpiA(entry.Path.c_str(), path.c_str()) == 0)
@@ -105,7 +103,8 @@ std::string InstalledShortcut() {
 
 void RollBackInstallation() noexcept {
     if (!JournalOpen()) return;
-    if (!Committed && TakeBackJournal(JournalEntries())) {
+    // Past the commit point nothing is taken back: the journal says so itself.
+    if (!JournalCommitted(JournalEntries()) && TakeBackJournal(JournalEntries())) {
         CloseJournal();
         return;
     }
@@ -116,7 +115,6 @@ void CommitInstallation() {
     TJournalEntry entry;
     entry.Kind = TJournalEntryKind::Committed;
     AppendJournalEntry(entry);
-    Committed = true;
 }
 
 void FinishInstallation() {
