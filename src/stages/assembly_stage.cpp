@@ -58,8 +58,13 @@ TBinaryFile OpenVolume(const std::string& path) {
 bool CopyVolume(TAssembly& work, int disk, TBinaryFile& volume, TDrawRule rule) {
     TVolumeCheck check(disk);
     uint8_t buffer[CopyBlockSize];
-    while (!volume.Eof() && InstallRunning) {
+    // The volume is open deny-write, so its length cannot change while it is copied: it is asked
+    // for once, not before every block (under Wine each such question is several system calls).
+    int64_t left = volume.FileSize();
+    while (left > 0 && InstallRunning) {
         const size_t got = volume.BlockRead(buffer, sizeof buffer);
+        if (got == 0) break;  // shorter than its length said: the check below refuses it
+        left -= int64_t(got);
         work.Archive.BlockWrite(buffer, got);
         check.Add(buffer, got);
         work.Copied += static_cast<int32_t>(got);
