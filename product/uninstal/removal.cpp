@@ -180,10 +180,10 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     // should the removal be stopped, the next start of the uninstaller or of Setup deletes it.
     if (!keepOwnFile) add(TJournalEntryKind::FileRemoved, ownFile).Flags = MayMoveAside;
 
-    for (const TJournalEntry& entry : plan) AppendJournalEntry(entry, TJournalRun::Removal);
-    TJournalEntry committed;
-    committed.Kind = TJournalEntryKind::Committed;
-    AppendJournalEntry(committed, TJournalRun::Removal);
+    // The plan and its commit in one write: the journal is read only as far as its entries are
+    // whole, so the commit never counts without every step before it.
+    add(TJournalEntryKind::Committed, {});
+    AppendJournalEntries(plan, TJournalRun::Removal);
 
     if (keepOwnFile && own && SamePath(own->Path, ownFile)) {
         if (::MoveFileExA(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))

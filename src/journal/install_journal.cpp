@@ -1,6 +1,7 @@
 #include "journal/install_journal.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "journal/run_journal.h"
@@ -12,11 +13,11 @@ namespace {
 
 uint32_t RootNumber(HKEY root) { return root == HKEY_LOCAL_MACHINE ? JournalRootLocalMachine : JournalRootCurrentUser; }
 
-const TJournalEntry* FindFile(const std::string& path) {
-    for (const TJournalEntry& entry : JournalEntries())
-        if (entry.Kind == TJournalEntryKind::FileWritten && ::lstrcmpiA(entry.Path.c_str(), path.c_str()) == 0)
-            return &entry;
-    return nullptr;
+bool FindFile(const std::vector<TJournalEntry>& entries, const std::string& path) {
+    for (const TJournalEntry& entry : entries)
+        if (entry.Kind == TJournalEntryKind::FileWritten && SamePathText(entry.Path, path))
+            return true;
+    return false;
 }
 
 TJournalValue ReadValue(HKEY root, const std::string& key, const std::string& name, bool& keyExisted) {
@@ -53,23 +54,40 @@ void JournalNewKey(HKEY root, const std::string& key) {
     AppendJournalEntry(entry);
 }
 
-void JournalFileWrite(const std::string& path, TWriteKind kind) {
-    // The first change holds the bytes from before the run; later writes change nothing more.
-    if (FindFile(path)) return;
-    TJournalEntry entry;
+namespace {
+
+// The entry for writing Path, its earlier bytes kept aside; false when there is nothing to journal:
+// Path is journalled already (the first change holds the bytes from before the run), or a folder
+// stands there (nothing can be written, and nothing must be deleted afterwards).
+bool FileWriteEntry(const std::string& path, TWriteKind kind, const std::vector<TJournalEntry>& pending,
+                    TJournalEntry& entry) {
+    if (FindFile(JournalEntries(), path) || FindFile(pending, path)) return false;
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     entry.Kind = TJournalEntryKind::FileWritten;
     entry.Path = path;
     entry.Number = uint32_t(kind);
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        // A folder stands there: nothing can be written, and nothing must be deleted afterwards.
-        return;
-    }
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         entry.Copy = KeepJournalCopy(path);
         entry.Flags = attributes;
     }
-    AppendJournalEntry(entry);
+    return true;
+}
+
+}  // namespace
+
+void JournalFileWrite(const std::string& path, TWriteKind kind) {
+    TJournalEntry entry;
+    if (FileWriteEntry(path, kind, {}, entry)) AppendJournalEntry(entry);
+}
+
+void JournalFileWrites(const std::vector<std::string>& paths, TWriteKind kind) {
+    std::vector<TJournalEntry> entries;
+    for (const std::string& path : paths) {
+        TJournalEntry entry;
+        if (FileWriteEntry(path, kind, entries, entry)) entries.push_back(std::move(entry));
+    }
+    AppendJournalEntries(entries, TJournalRun::Installation);
 }
 
 void JournalRegistryValue(HKEY root, const std::string& key, const std::string& name, const TJournalValue& value) {

@@ -21,6 +21,8 @@ enum class TWriteKind {
 // Call right before Path is created or overwritten. An existing file is copied aside first;
 // when that copy cannot be made, EInOutError names the file and nothing has been changed.
 void JournalFileWrite(const std::string& path, TWriteKind kind);
+// JournalFileWrite for each of Paths, with one flush of the journal for them all.
+void JournalFileWrites(const std::vector<std::string>& paths, TWriteKind kind);
 
 // Call right before this run creates the folder Path: the way back removes it again when it is
 // empty by then (a folder the user has put files into stays).

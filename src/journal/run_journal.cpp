@@ -296,11 +296,15 @@ void UseJournalOf(const std::string& product) {
 
 std::string JournalFolder() { return FolderPath; }
 
-void AppendJournalEntry(const TJournalEntry& entry, TJournalRun run) {
+void AppendJournalEntries(const TJournalEntry* first, size_t count, TJournalRun run) {
+    if (count == 0) return;
     if (!Journal) StartJournal(run);
-    WriteThrough(Journal.Get(), EncodeJournalEntry(entry), JournalPath());
-    Entries.push_back(entry);
-    if (JournalStepHook) JournalStepHook(StepName(entry));
+    std::string bytes;
+    for (size_t i = 0; i < count; ++i) bytes += EncodeJournalEntry(first[i]);
+    WriteThrough(Journal.Get(), bytes, JournalPath());
+    for (size_t i = 0; i < count; ++i) Entries.push_back(first[i]);
+    if (JournalStepHook)
+        for (size_t i = 0; i < count; ++i) JournalStepHook(StepName(first[i]));
 }
 
 std::string KeepJournalCopy(const std::string& path) {

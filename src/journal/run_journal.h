@@ -23,7 +23,17 @@ std::string JournalFolder();
 
 // Appends Entry and flushes it to the disk; the first append starts the journal of a run of kind
 // Run. Raises EInOutError (naming the journal) when it cannot be written: then nothing may change.
-void AppendJournalEntry(const TJournalEntry& entry, TJournalRun run = TJournalRun::Installation);
+// Appends the Count entries from First in order with one flush for them all, so that what a run
+// is about to do many times over costs one trip to the disk; the first append starts the journal
+// of a run of kind Run. Raises EInOutError (naming the journal) when it cannot be written: then
+// nothing may change.
+void AppendJournalEntries(const TJournalEntry* first, size_t count, TJournalRun run = TJournalRun::Installation);
+inline void AppendJournalEntry(const TJournalEntry& entry, TJournalRun run = TJournalRun::Installation) {
+    AppendJournalEntries(&entry, 1, run);
+}
+inline void AppendJournalEntries(const std::vector<TJournalEntry>& entries, TJournalRun run) {
+    AppendJournalEntries(entries.data(), entries.size(), run);
+}
 // Copies the file Path into the journal's folder, flushed, and returns the copy's name there.
 // Raises EInOutError naming Path when the copy cannot be made whole.
 std::string KeepJournalCopy(const std::string& path);

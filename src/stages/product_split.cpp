@@ -52,11 +52,15 @@ DWORD TryCreate(TBinaryFile& target, const std::string& path) {
 // Creates the entry's file where its extension says, or in the destination folder when that
 // place cannot take it. When neither can, the installation stops with the error report, which
 // names the file: a product with a file missing must never be called installed.
+// Where the entry's file goes first: the Windows help folder for help files, else the destination.
+std::string FirstPlace(const std::string& name, TEntryPlacement placement) {
+    return placement == TEntryPlacement::HelpFolder ? JoinPath(JoinPath(WindowsDir, "Help"), name)
+                                                    : JoinPath(DestDir, name);
+}
+
 void CreateTarget(TBinaryFile& target, const std::string& name, TEntryPlacement placement) {
     const std::string inDest = JoinPath(DestDir, name);
-    const std::string place =
-        placement == TEntryPlacement::HelpFolder ? JoinPath(JoinPath(WindowsDir, "Help"), name) : inDest;
-    if (TryCreate(target, place) == 0) return;
+    if (TryCreate(target, FirstPlace(name, placement)) == 0) return;
     // A failure is tried once more in the destination folder: for most entries the same place again,
     // which gets past a file that was only held for a moment.
     const DWORD error = TryCreate(target, inDest);
@@ -92,11 +96,21 @@ void SplitProduct() {
     KeptFiles.clear();
     TBinaryFile mainExe;
     mainExe.Reset(JoinPath(DestDir, Config.MainExeName), FileModeReadWrite | FileShareDenyWrite);
+    // Libraries and documents the user already has are kept. The places of all the others are
+    // journalled before the first is written, together: one flush instead of one per file.
+    std::vector<uint8_t> kept;  // one flag per entry
+    std::vector<std::string> places;
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) {
+        const TEntryPlacement placement = PlacementOf(entry->Name);
+        kept.push_back(placement == TEntryPlacement::KeptIfPresent && FileExists(JoinPath(DestDir, entry->Name)));
+        if (!kept.back()) places.push_back(FirstPlace(entry->Name, placement));
+    }
+    JournalFileWrites(places, TWriteKind::ProductFile);
+    size_t index = 0;
+    for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get(), ++index) {
         mainExe.Seek(entry->Offset);
         const TEntryPlacement placement = PlacementOf(entry->Name);
-        // Libraries and documents the user already has are kept.
-        if (placement == TEntryPlacement::KeptIfPresent && FileExists(JoinPath(DestDir, entry->Name))) {
+        if (kept[index]) {
             KeptFiles.push_back(JoinPath(DestDir, entry->Name));
             LogLine("File kept: " + KeptFiles.back() + " was there before and is not replaced");
             continue;
