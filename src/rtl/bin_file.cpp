@@ -176,8 +176,6 @@ std::string LongPath(const std::string& path) {
     return (n > 0 && n < sizeof longer) ? std::string(longer, n) : std::string();
 }
 
-bool SamePathText(const std::string& a, const std::string& b) { return ::lstrcmpiA(a.c_str(), b.c_str()) == 0; }
-
 UniqueFileHandle OpenForIdentity(const std::string& path) {
     // No access asked for, every sharing allowed: even a file that is held open can be looked at.
     return UniqueFileHandle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -185,6 +183,18 @@ UniqueFileHandle OpenForIdentity(const std::string& path) {
 }
 
 }  // namespace
+
+bool SamePathText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    // Most paths are plain ASCII, which needs no call into the system (a few microseconds each
+    // under emulation, and a run compares its paths by the thousand).
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) return ::lstrcmpiA(a.c_str(), b.c_str()) == 0;
+        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+    }
+    return true;
+}
 
 std::string FullLongPath(const std::string& path) {
     std::string full = FullPath(path);

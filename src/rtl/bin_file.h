@@ -77,6 +77,9 @@ bool FileExists(const std::string& path);
 // Path made full (relative to the current folder) and, as far as it exists, long (no 8.3 names),
 // so that two spellings of one place compare equal without regard to case.
 std::string FullLongPath(const std::string& path);
+// Whether two paths are the same text as the file system compares names: of the same length and
+// equal but for the case of letters. Plain ASCII is compared here; other text by the system.
+bool SamePathText(const std::string& a, const std::string& b);
 // Whether Path lies in Folder or below it (Folder itself counts); both compared as FullLongPath.
 bool PathLiesIn(const std::string& path, const std::string& folder);
 // Whether both paths name the same existing file, however they are spelt (a short name, another

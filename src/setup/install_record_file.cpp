@@ -42,7 +42,7 @@ TInstallRecord EarlierRecord(const std::string& path) {
 void AddUnchangedKeptFiles(TInstallRecord& record, const TInstallRecord& earlier) {
     for (const std::string& path : KeptProductFiles()) {
         for (const TRecordedFile& listed : earlier.Files) {
-            if (::lstrcmpiA(listed.Path.c_str(), path.c_str()) != 0) continue;
+            if (!SamePathText(listed.Path, path)) continue;
             const TRecordedFile now = Measure(path);
             if (now.Size == listed.Size && now.Crc == listed.Crc) record.Files.push_back(now);
             break;
