@@ -9,6 +9,10 @@
 constexpr int CatalogNameCapacity = 19;
 // Bytes of one stored record: length byte, 19 name bytes, Offset, Size.
 constexpr int CatalogRecordSize = 28;
+// Where the name's bytes, Offset and Size stand in a record.
+constexpr int CatalogRecordNameAt = 1;
+constexpr int CatalogRecordOffsetAt = 20;
+constexpr int CatalogRecordSizeAt = 24;
 
 struct TCatalogRecord {
     std::string Name;    // only the counted characters; the filler after them is never kept

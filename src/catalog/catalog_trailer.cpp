@@ -15,22 +15,6 @@ std::string CatalogCountProblem(int64_t FileLength, int Count) {
     return std::string();
 }
 
-std::vector<uint8_t> EncodeCatalogTrailer(const TCatalogTrailer& Trailer) {
-    const size_t count = Trailer.Records.size();
-    if (count > size_t(CatalogMaxEntries)) {
-        throw Exception("a catalogue holds at most " + std::to_string(CatalogMaxEntries) + " entries, not " +
-                        std::to_string(count));
-    }
-    std::vector<uint8_t> bytes(CatalogTrailerSize(count));
-    for (size_t i = 0; i < count; ++i) {
-        EncodeCatalogRecord(Trailer.Records[i], bytes.data() + i * CatalogRecordSize);
-    }
-    uint8_t* tail = bytes.data() + count * CatalogRecordSize;
-    tail[0] = uint8_t(count);
-    StoreInt32Le(tail + 1, Trailer.Total);
-    return bytes;
-}
-
 TCatalogTrailer DecodeCatalogTrailer(const uint8_t* File, size_t Length) {
     if (Length < size_t(CatalogTrailerFixedSize)) {
         throw Exception("the file is " + std::to_string(Length) + " bytes long, too short to end in a catalogue");

@@ -9,8 +9,6 @@
 
 namespace {
 constexpr size_t MagicLength = sizeof ChecksumBlockMagic;
-constexpr size_t CountAt = MagicLength;
-constexpr size_t VolumesAt = CountAt + 1;
 constexpr size_t DigestLength = sizeof(TSha256Digest);
 
 // The layout version the magic names, or 0 for anything else.
@@ -19,15 +17,6 @@ int VersionOf(const uint8_t* Block) {
     if (std::memcmp(Block, ChecksumBlockMagicV2, MagicLength) == 0) return 2;
     if (std::memcmp(Block, ChecksumBlockMagicV1, MagicLength) == 0) return 1;
     return 0;
-}
-
-const char* MagicOf(int Version) {
-    return Version == 3 ? ChecksumBlockMagic : Version == 2 ? ChecksumBlockMagicV2 : ChecksumBlockMagicV1;
-}
-
-void StoreDigest(uint8_t*& At, const TSha256Digest& Digest) {
-    std::memcpy(At, Digest.data(), DigestLength);
-    At += DigestLength;
 }
 
 TSha256Digest LoadDigest(const uint8_t*& At) {
@@ -40,44 +29,10 @@ TSha256Digest LoadDigest(const uint8_t*& At) {
 
 std::string HexCrc32(uint32_t Crc) { return "0x" + HexText(Crc, 8); }
 
-std::vector<uint8_t> EncodeChecksumBlock(const TDistributionChecksums& Checksums) {
-    const size_t count = Checksums.Volumes.size();
-    if (count == 0 || count > ChecksumBlockMaxVolumes) {
-        throw Exception("a checksum block holds 1 to 255 volumes, not " + std::to_string(count));
-    }
-    const int version = Checksums.Version;
-    if (version < 1 || version > ChecksumBlockVersion) {
-        throw Exception("there is no checksum block of version " + std::to_string(version));
-    }
-    const bool digests = Checksums.HasSha256();
-    std::vector<uint8_t> block(ChecksumBlockSize(count, version));
-    std::memcpy(block.data(), MagicOf(version), MagicLength);
-    block[CountAt] = uint8_t(count);
-    uint8_t* at = block.data() + VolumesAt;
-    for (const TVolumeChecksum& volume : Checksums.Volumes) {
-        StoreUint32Le(at, volume.Size);
-        StoreUint32Le(at + 4, volume.Crc);
-        at += 8;
-        if (digests) StoreDigest(at, volume.Sha256);
-    }
-    if (Checksums.CoversCatalog()) {
-        StoreUint32Le(at, Checksums.CatalogCrc);
-        at += 4;
-        if (digests) StoreDigest(at, Checksums.CatalogSha256);
-    }
-    StoreUint32Le(at, Checksums.DecodedLength);
-    StoreUint32Le(at + 4, Checksums.DecodedCrc);
-    at += 8;
-    if (digests) StoreDigest(at, Checksums.DecodedSha256);
-    StoreUint32Le(at, Crc32(block.data(), size_t(at - block.data())));
-    StoreUint32Le(at + 4, uint32_t(block.size()));
-    return block;
-}
-
 TDistributionChecksums DecodeChecksumBlock(const uint8_t* Block, size_t Length) {
     const int version = Length < ChecksumBlockSize(1, 1) ? 0 : VersionOf(Block);
     if (version == 0) throw Exception("no checksum block: the magic \"GWSUMS03\" is missing");
-    const size_t count = Block[CountAt];
+    const size_t count = Block[ChecksumBlockCountAt];
     if (count == 0 || ChecksumBlockSize(count, version) != Length || LoadUint32Le(Block + Length - 4) != Length) {
         throw Exception("checksum block of " + std::to_string(Length) + " bytes does not fit its volume count " +
                         std::to_string(count));
@@ -89,7 +44,7 @@ TDistributionChecksums DecodeChecksumBlock(const uint8_t* Block, size_t Length) 
     TDistributionChecksums checksums;
     checksums.Version = version;
     const bool digests = checksums.HasSha256();
-    const uint8_t* at = Block + VolumesAt;
+    const uint8_t* at = Block + ChecksumBlockVolumesAt;
     for (size_t i = 0; i < count; ++i) {
         TVolumeChecksum volume{LoadUint32Le(at), LoadUint32Le(at + 4), {}};
         at += 8;

@@ -41,6 +41,13 @@ constexpr char ChecksumBlockMagicV1[8] = {'G', 'W', 'S', 'U', 'M', 'S', '0', '1'
 constexpr char ChecksumBlockMagicV2[8] = {'G', 'W', 'S', 'U', 'M', 'S', '0', '2'};
 constexpr char ChecksumBlockMagic[8] = {'G', 'W', 'S', 'U', 'M', 'S', '0', '3'};
 constexpr int ChecksumBlockVersion = 3;
+// The magic of a layout version (1 to 3).
+constexpr const char* ChecksumBlockMagicOf(int Version) {
+    return Version == 3 ? ChecksumBlockMagic : Version == 2 ? ChecksumBlockMagicV2 : ChecksumBlockMagicV1;
+}
+// Where the volume count and the first volume's figures stand, after the magic.
+constexpr size_t ChecksumBlockCountAt = sizeof ChecksumBlockMagic;
+constexpr size_t ChecksumBlockVolumesAt = ChecksumBlockCountAt + 1;
 constexpr size_t ChecksumBlockMaxVolumes = 255;
 
 // Bytes of a block of VolumeCount volumes in the given layout version (1 to 3).
