@@ -15,8 +15,7 @@ uint32_t RootNumber(HKEY root) { return root == HKEY_LOCAL_MACHINE ? JournalRoot
 
 bool FindFile(const std::vector<TJournalEntry>& entries, const std::string& path) {
     for (const TJournalEntry& entry : entries)
-        if (entry.Kind == TJournalEntryKind::FileWritten && SamePathText(entry.Path, path))
-            return true;
+        if (entry.Kind == TJournalEntryKind::FileWritten && SamePathText(entry.Path, path)) return true;
     return false;
 }
 
