@@ -16,10 +16,18 @@ the files (LZMA solid and zlib; makensis from bench/install/install-peer.sh) wit
 empty folder, and `mkdist unpack`. A do-nothing Windows program of the same bitness measures
 Wine's start, which is taken off every Wine figure before the ratios.
 
+--large MB packs, instead, a product of MB megabytes in two files (a main executable of 1,000,000
+bytes and one large file), the machine's shared libraries laid end to end, onto one volume, and
+times one silent installation (/VERYSILENT /NOICONS, with a log whose time stamps give the stages)
+beside `mkdist verify` and `mkdist unpack`, each with its processor time. Meant for sizes like 2000:
+it needs some 3 times MB of free disk and as much memory, and takes minutes.
+
 Uses the Windows build in GLYPHWORK_WIN_BUILD (default build/win64) and mkdist from the native
 build (GLYPHWORK_MKDIST to choose another). Not part of the tests: it asserts nothing."""
 import argparse
 import os
+import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -57,6 +65,81 @@ def real_product(megabytes):
         contents["MAIN.EXE" if not contents else f"F{number:03d}.DLL"] = data
         total += len(data)
     return contents
+
+
+def large_product(megabytes):
+    """Name -> bytes: a main executable of 1,000,000 bytes and one file of the rest, MEGABYTES
+    in all, made of this machine's shared libraries laid end to end (over again if they end)."""
+    total = megabytes * 1000000
+    found = sorted(p for p in REAL_FILES.rglob("*") if p.is_file() and not p.is_symlink())
+    data = bytearray()
+    while len(data) < total:
+        for path in found:
+            data += path.read_bytes()
+            if len(data) >= total:
+                break
+    main = 1000000
+    return {"MAIN.EXE": bytes(data[:main]), "LARGE.DAT": bytes(data[main:total])}
+
+
+def child_cpu():
+    """Processor seconds (user, system) of the children waited for so far."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime, usage.ru_stime
+
+
+def timed(fn):
+    """Runs FN; returns (wall, user, system) seconds, the processor time of the children it waited for."""
+    user, system = child_cpu()
+    wall = seconds(fn)
+    user_after, system_after = child_cpu()
+    return wall, user_after - user, system_after - system
+
+
+def log_seconds(lines, start, end):
+    """Seconds between the time stamps of the first line that starts with START and the last
+    that starts with END (the log's stamps are whole seconds)."""
+    def stamp(line):
+        h, m, s = map(int, line[:8].split(":"))
+        return h * 3600 + m * 60 + s
+    first = next(stamp(line) for line in lines if line[9:].startswith(start))
+    last = [stamp(line) for line in lines if line[9:].startswith(end)][-1]
+    return last - first
+
+
+def large_run(env, tmp, dist):
+    """One silent installation of a large product beside mkdist verify and unpack; prints them."""
+    setup = dist.unix / "Setup.exe"
+    log = "C:\\large.log"
+    start_in = env.start_folder(dist.unix)
+    packer = str(mkdist())
+    proc = [None]
+
+    def install():
+        proc[0] = env.run(setup, ["/VERYSILENT", "/NOICONS", "/DIR=C:\\LARGE", f"/LOG={log}"], cwd=start_in)
+        code = proc[0].wait(timeout=3600)
+        if code != 0:
+            raise RuntimeError(f"Setup.exe ended with exit code {code}")
+    rows = [("Setup.exe /VERYSILENT, the whole run", timed(install))]
+    lines = env.to_unix(log).read_text(errors="replace").splitlines()
+    installed = env.to_unix("C:\\LARGE")
+    for n, (name, data) in enumerate(dist.files.items()):
+        path = installed / (MAIN_EXE if n == 0 else name)
+        if path.read_bytes() != data:
+            raise RuntimeError(f"{path} is not the product's file")
+    for args in (["verify", str(dist.unix)], ["unpack", str(dist.unix), str(tmp / "unpack")]):
+        rows.append((f"mkdist {args[0]} (native)",
+                     timed(lambda: subprocess.run([packer, *args], check=True, capture_output=True))))
+    decoded = sum(len(d) for d in dist.files.values())
+    packed = sum(dist.volume(n).stat().st_size for n in range(1, len(dist.volumes) + 1))
+    print(f"product: {decoded} bytes decoded in {len(dist.files)} files, {packed} bytes in {len(dist.volumes)} volume(s)")
+    for label, (wall, user, system) in rows:
+        print(f"  {label:<40} wall {wall:7.1f} s   processor {user + system:7.1f} s ({user:.1f} user, {system:.1f} system)")
+    stages = [("volumes copied into the archive, with their checksums", "Catalogue read", "Volume "),
+              ("archive decoded, with the stream's checksum", "Volume ", "Archive decoded"),
+              ("product files copied out of the decoded stream", "Archive decoded", "File written")]
+    for label, start, end in stages:
+        print(f"    of it, from the log: {label:<54} {log_seconds(lines, start, end):5d} s")
 
 
 def seconds(fn):
@@ -192,6 +275,7 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--real", type=int, metavar="MB", help="real files of this machine, about MB megabytes")
     parser.add_argument("--peer", action="store_true", help="whole silent installations beside NSIS (with --real)")
+    parser.add_argument("--large", type=int, metavar="MB", help="one silent installation of MB megabytes in two files")
     args = parser.parse_args()
     if args.peer and not (args.real and shutil.which("makensis")):
         parser.error("--peer needs --real MB and makensis (bench/install/install-peer.sh)")
@@ -208,6 +292,14 @@ def main():
 
         with WineEnv(tmp / "env", 800, 600, template=template) as env:
             driver = env.driver()
+            if args.large:
+                contents = large_product(args.large)
+                made = {}
+                packing = timed(lambda: made.update(dist=pack(env, "C:\\bench\\dist", contents=contents,
+                                                              disk_size=args.large * 1000000)))
+                print(f"mkdist pack: processor {sum(packing[1:]):.1f} s (the files written first, wall {packing[0]:.1f} s)")
+                large_run(env, tmp, made["dist"])
+                return
             if args.real:
                 contents = real_product(args.real)
                 total = sum(len(d) for d in contents.values())
