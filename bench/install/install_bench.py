@@ -25,8 +25,6 @@ it needs some 3 times MB of free disk and as much memory, and takes minutes.
 Uses the Windows build in GLYPHWORK_WIN_BUILD (default build/win64) and mkdist from the native
 build (GLYPHWORK_MKDIST to choose another). Not part of the tests: it asserts nothing."""
 import argparse
-import os
-import re
 import resource
 import shutil
 import statistics
@@ -89,11 +87,28 @@ def child_cpu():
 
 
 def timed(fn):
-    """Runs FN; returns (wall, user, system) seconds, the processor time of the children it waited for."""
+    """Runs FN; returns what it returned and (wall, user, system) seconds, the processor time of
+    the children it waited for."""
     user, system = child_cpu()
-    wall = seconds(fn)
+    started = time.perf_counter()
+    result = fn()
+    wall = time.perf_counter() - started
     user_after, system_after = child_cpu()
-    return wall, user_after - user, system_after - system
+    return result, (wall, user_after - user, system_after - system)
+
+
+def packed_bytes(dist):
+    return sum(dist.volume(n).stat().st_size for n in range(1, len(dist.volumes) + 1))
+
+
+def check_installed(installed, contents, what):
+    """Raises unless the folder INSTALLED holds every file of CONTENTS (the first one under the
+    name the setup program gives it) with the same bytes."""
+    names = list(contents)
+    differing = [n for n in names if not (installed / (MAIN_EXE if n == names[0] else n)).is_file() or
+                 (installed / (MAIN_EXE if n == names[0] else n)).read_bytes() != contents[n]]
+    if differing:
+        raise RuntimeError(f"{what} lacks or differs in {len(differing)} files, {differing[0]} first")
 
 
 def log_seconds(lines, start, end):
@@ -113,26 +128,19 @@ def large_run(env, tmp, dist):
     log = "C:\\large.log"
     start_in = env.start_folder(dist.unix)
     packer = str(mkdist())
-    proc = [None]
-
-    def install():
-        proc[0] = env.run(setup, ["/VERYSILENT", "/NOICONS", "/DIR=C:\\LARGE", f"/LOG={log}"], cwd=start_in)
-        code = proc[0].wait(timeout=3600)
-        if code != 0:
-            raise RuntimeError(f"Setup.exe ended with exit code {code}")
-    rows = [("Setup.exe /VERYSILENT, the whole run", timed(install))]
+    args = ["/VERYSILENT", "/NOICONS", "/DIR=C:\\LARGE", f"/LOG={log}"]
+    code, figures = timed(lambda: env.run(setup, args, cwd=start_in).wait(timeout=3600))
+    if code != 0:
+        raise RuntimeError(f"Setup.exe ended with exit code {code}")
+    rows = [("Setup.exe /VERYSILENT, the whole run", figures)]
     lines = env.to_unix(log).read_text(errors="replace").splitlines()
-    installed = env.to_unix("C:\\LARGE")
-    for n, (name, data) in enumerate(dist.files.items()):
-        path = installed / (MAIN_EXE if n == 0 else name)
-        if path.read_bytes() != data:
-            raise RuntimeError(f"{path} is not the product's file")
+    check_installed(env.to_unix("C:\\LARGE"), dist.files, "C:\\LARGE")
     for args in (["verify", str(dist.unix)], ["unpack", str(dist.unix), str(tmp / "unpack")]):
-        rows.append((f"mkdist {args[0]} (native)",
-                     timed(lambda: subprocess.run([packer, *args], check=True, capture_output=True))))
+        _, figures = timed(lambda: subprocess.run([packer, *args], check=True, capture_output=True))
+        rows.append((f"mkdist {args[0]} (native)", figures))
     decoded = sum(len(d) for d in dist.files.values())
-    packed = sum(dist.volume(n).stat().st_size for n in range(1, len(dist.volumes) + 1))
-    print(f"product: {decoded} bytes decoded in {len(dist.files)} files, {packed} bytes in {len(dist.volumes)} volume(s)")
+    print(f"product: {decoded} bytes decoded in {len(dist.files)} files, {packed_bytes(dist)} bytes in "
+          f"{len(dist.volumes)} volume(s)")
     for label, (wall, user, system) in rows:
         print(f"  {label:<40} wall {wall:7.1f} s   processor {user + system:7.1f} s ({user:.1f} user, {system:.1f} system)")
     stages = [("volumes copied into the archive, with their checksums", "Catalogue read", "Volume "),
@@ -237,10 +245,7 @@ def peer_rounds(env, tmp, dist, contents, runs):
                                                        capture_output=True))
         for folder in ("SETUP", "LZMA", "ZLIB"):
             installed = env.to_unix(f"C:\\PEER\\{folder}{run}")
-            missing = [n for n in names if not (installed / (MAIN_EXE if n == names[0] else n)).is_file() or
-                       (installed / (MAIN_EXE if n == names[0] else n)).read_bytes() != contents[n]]
-            if missing:
-                raise RuntimeError(f"{folder}{run} lacks or differs in {len(missing)} files, {missing[0]} first")
+            check_installed(installed, contents, f"{folder}{run}")
             shutil.rmtree(installed)
         shutil.rmtree(out)
         if run:
@@ -294,11 +299,10 @@ def main():
             driver = env.driver()
             if args.large:
                 contents = large_product(args.large)
-                made = {}
-                packing = timed(lambda: made.update(dist=pack(env, "C:\\bench\\dist", contents=contents,
-                                                              disk_size=args.large * 1000000)))
-                print(f"mkdist pack: processor {sum(packing[1:]):.1f} s (the files written first, wall {packing[0]:.1f} s)")
-                large_run(env, tmp, made["dist"])
+                dist, (wall, user, system) = timed(lambda: pack(env, "C:\\bench\\dist", contents=contents,
+                                                                disk_size=args.large * 1000000))
+                print(f"mkdist pack: processor {user + system:.1f} s (the files written first, wall {wall:.1f} s)")
+                large_run(env, tmp, dist)
                 return
             if args.real:
                 contents = real_product(args.real)
@@ -310,7 +314,7 @@ def main():
                 peer_rounds(env, tmp, dist, contents, args.runs)
                 return
             decoded = sum(len(d) for d in dist.files.values())
-            packed = sum(dist.volume(n).stat().st_size for n in range(1, len(dist.volumes) + 1))
+            packed = packed_bytes(dist)
 
             packer = str(mkdist())  # looked up once, outside the timed runs
             stage_times, whole_times, unpack_times, verify_times, copy_times = [], [], [], [], []
