@@ -15,18 +15,6 @@ constexpr DWORD MaxRecordBytes = 4u << 20;
 
 }  // namespace
 
-std::string ErrorReason(DWORD error) {
-    switch (error) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return "in use by another program";
-    case ERROR_ACCESS_DENIED:
-        return "in use by another program or write-protected";
-    default:
-        return "error " + std::to_string(error);
-    }
-}
-
 bool ReadInstallRecord(const std::string& folder, TInstallRecord& record, std::string& problem) {
     const std::string path = JoinPath(folder, InstallRecordName);
     UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

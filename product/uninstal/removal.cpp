@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +9,8 @@
 #include "generated/product_list.h"
 #include "hand_over.h"
 #include "journal/run_journal.h"
+#include "rtl/bin_file.h"  // PathLiesIn
+#include "rtl/exception.h"
 #include "paths.h"
 #include "recorded_files.h"
 #include "shortcuts.h"
@@ -66,9 +67,7 @@ bool InPlaceOfTheProduct(const std::string& path, const std::string& folder) {
 // Where the waiting uninstaller's file may go: the temporary folder, or else (on another drive)
 // the folder above the product's; both on the way out of the product folder.
 std::vector<std::string> AsidesForOriginal(const std::string& folder) {
-    char name[64];
-    std::snprintf(name, sizeof name, "GlyphworkUninstall-%lu-original.exe",
-                  static_cast<unsigned long>(::GetCurrentProcessId()));
+    const std::string name = UninstallerCopyPrefix + std::to_string(::GetCurrentProcessId()) + "-original.exe";
     std::vector<std::string> asides;
     const std::string temp = TemporaryFolder();
     if (!temp.empty()) asides.push_back(JoinPath(temp, name));
@@ -134,6 +133,9 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         plan.back().Path = path;
         return plan.back();
     };
+    // The product's folder first: the journal's reader obeys no step outside it and the places
+    // the setup program writes.
+    add(TJournalEntryKind::Destination, WithoutTrailingBackslash(folder));
     const TRecordedFile* own = nullptr;
     for (const TRecordedFile& file : record.Files) {
         if (!InPlaceOfTheProduct(file.Path, folder)) {
@@ -150,7 +152,15 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         removed.Crc = file.Crc;
     }
     add(TJournalEntryKind::StopIfBlocked, "");
-    for (const std::string& link : links) add(TJournalEntryKind::FileRemoved, link);
+    const std::string programs = ProgramsFolder();
+    for (const std::string& link : links) {
+        // A shortcut of an earlier Programs folder is no place this removal may be trusted with.
+        if (programs.empty() || !PathLiesIn(link, programs)) {
+            report.NotRemoved.push_back(link + " (outside the Programs folder; kept)");
+            continue;
+        }
+        add(TJournalEntryKind::FileRemoved, link);
+    }
     if (own && !(keepOwnFile && SamePath(own->Path, ownFile))) {
         TJournalEntry& removed = add(TJournalEntryKind::FileRemoved, own->Path);
         removed.Flags = RemoveIfUnchanged;
@@ -183,10 +193,20 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     // The plan and its commit in one write: the journal is read only as far as its entries are
     // whole, so the commit never counts without every step before it.
     add(TJournalEntryKind::Committed, {});
-    AppendJournalEntries(plan, TJournalRun::Removal);
+    try {
+        AppendJournalEntries(plan, TJournalRun::Removal);
+    } catch (const Exception& error) {
+        // Nothing has been removed: without its journal the removal does not begin.
+        report.Refused = "Glyphwork in " + folder + " cannot be removed now: its journal cannot be written (" +
+                         error.Message() + (error.Detail().empty() ? "" : " " + error.Detail()) + ")";
+        return report;
+    } catch (const std::bad_alloc&) {
+        report.Refused = "Glyphwork in " + folder + " cannot be removed now: out of memory";
+        return report;
+    }
 
     if (keepOwnFile && own && SamePath(own->Path, ownFile)) {
-        if (::MoveFileExA(ownFile.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        if (DeleteWhenWindowsRestarts(ownFile))
             report.NotRemoved.push_back(ownFile + " (removed when Windows restarts)");
         else
             report.NotRemoved.push_back(ownFile + " (in use)");
@@ -200,7 +220,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     ReportLeftEntry(report);
     if (keepOwnFile) {
         if (FolderExists(folder) && !::RemoveDirectoryA(folder.c_str()))
-            ::MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            DeleteWhenWindowsRestarts(folder);
         return report;
     }
     RemoveFolder(folder, report);

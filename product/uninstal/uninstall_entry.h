@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "catalog/distribution_format.h"  // UninstallKey
+#include "catalog/distribution_format.h"  // UninstallKey, MakerKey
 #include "product_identity.h"
 
 #include "removal_report.h"
@@ -14,7 +14,6 @@ std::string RegisteredUninstaller();
 
 // The entry's subkey, as the setup program names it (the uninstall key is the distribution format's).
 constexpr const char* ProductKey = GLYPHWORK_PRODUCT_NAME;
-constexpr const char* MakerKey = "Software\\Tallowbeck";
 // Every value the setup program writes into the entry, "UnInstallString" last: the removal takes
 // them in this order and removes a value only while that one still names this installation.
 constexpr const char* EntryValues[] = {

@@ -9,6 +9,7 @@
 // standard error) what stayed.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "catalog/distribution_format.h"
@@ -18,7 +19,6 @@
 #include "product_identity.h"
 #include "recorded_files.h"
 #include "removal.h"
-#include "rtl/single_run.h"
 #include "uninstall_entry.h"
 
 namespace {
@@ -52,7 +52,7 @@ constexpr int ExitRebootPending = 3010;  // removed, but the uninstaller and the
 TQuietness Quietness;
 
 // Held from the start to the end of the removal; the temporary copy inherits it.
-TSingleRunLock RunLock;
+TRunLock RunLock;
 
 // One message: a box, or without boxes a line per line of text on standard error.
 void Tell(const std::string& text, UINT icon) {
@@ -121,9 +121,10 @@ bool IsTemporaryCopy(const std::string& own) {
     const size_t slash = own.find_last_of("\\/");
     if (folder.empty() || slash == std::string::npos) return false;
     const std::string name = own.substr(slash + 1);
-    constexpr const char* Prefix = "GlyphworkUninstall-";
-    return name.size() > 19 && SamePath(WithoutTrailingBackslash(own.substr(0, slash + 1)), folder) &&
-           ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), 19, Prefix, 19) == CSTR_EQUAL;
+    const int prefix = static_cast<int>(std::strlen(UninstallerCopyPrefix));
+    return name.size() > size_t(prefix) && SamePath(WithoutTrailingBackslash(own.substr(0, slash + 1)), folder) &&
+           ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), prefix, UninstallerCopyPrefix, prefix) ==
+               CSTR_EQUAL;
 }
 
 }  // namespace
@@ -134,7 +135,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
         // Listed for deletion at the next start of Windows before anything else, so that even a
         // copy that is stopped half-way does not stay in the temporary folder for good.
-        ::MoveFileExA(OwnFileName().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        DeleteWhenWindowsRestarts(OwnFileName());
         const std::string registered = RegisteredUninstaller();
         Quietness = handOver.Quietness;
         // Only the copy an installation's own uninstaller made, for that installation's folder.
@@ -152,13 +153,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const TSwitches switches = ParseSwitches(::GetCommandLineA());
     Quietness = switches.Quietness;
     // Before anything else: a Setup or another uninstaller may be changing the installation now.
-    if (!RunLock.Take(GLYPHWORK_PRODUCT_NAME)) return Refuse(AnotherRun);
+    std::string lockProblem;
+    if (!RunLock.Take(lockProblem)) return Refuse(lockProblem.empty() ? AnotherRun : lockProblem);
+    if (!JournalFolderNote().empty())
+        Tell("The folder " + JournalFolderNote() + " A new one has been made.", MB_ICONWARNING);
     RemoveStaleTemporaryCopies();
     // A run of Setup or of this uninstaller that was stopped (a crash, a kill, a power cut) is
     // taken back or finished first, so that what follows sees a machine that is whole.
     const TRecovery recovery = RecoverStoppedRun();
     const std::string recovered = RecoveryText(recovery, GLYPHWORK_PRODUCT_NAME);
     if (!recovered.empty()) Tell(recovered, recovery.Complete ? MB_ICONINFORMATION : MB_ICONWARNING);
+    // A damaged journal is not touched, and nothing may begin over it.
+    if (recovery.Damaged) return ExitRefused;
     if (!recovery.Complete && !recovery.Forward) return ExitRefused;
     // A removal that was stopped has just been finished: that was what this start was for.
     if (recovery.Found && recovery.Run == TJournalRun::Removal) return recovery.Complete ? ExitRemoved : ExitIncomplete;

@@ -29,6 +29,12 @@ constexpr const char* UninstallExeFileName = "UnInstal.Exe";
 // program writes the product's entry there (a subkey named after the product), the uninstaller
 // removes it.
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
+// The maker's key below HKEY_CURRENT_USER: the destination page reads the proposed folder there
+// (and makes the key when it is missing); the uninstaller removes it again when it is empty.
+constexpr const char* MakerKey = "Software\\Tallowbeck";
+// The uninstaller's copies of itself in the temporary folder begin so (the running original,
+// moved aside, too).
+constexpr const char* UninstallerCopyPrefix = "GlyphworkUninstall-";
 
 // ".001" for Number 1.
 std::string VolumeExtension(int Number);

@@ -71,7 +71,7 @@ private:
 bool DecodePayload(const std::string& payload, TJournalEntry& entry) {
     TPayloadReader reader(payload);
     const uint8_t kind = reader.Byte();
-    if (kind < uint8_t(TJournalEntryKind::Begun) || kind > uint8_t(TJournalEntryKind::StopIfBlocked)) return false;
+    if (kind < uint8_t(TJournalEntryKind::Begun) || kind > uint8_t(TJournalEntryKind::Destination)) return false;
     entry.Kind = TJournalEntryKind(kind);
     entry.Root = reader.Uint32();
     entry.Flags = reader.Uint32();
@@ -114,27 +114,91 @@ std::string EncodeJournalEntry(const TJournalEntry& entry) {
     return framed;
 }
 
-TJournalContents DecodeJournal(const std::string& bytes) {
+std::string EncodeJournalSlot(uint32_t sequence, uint32_t length) {
+    std::string slot;
+    PutUint32(slot, sequence);
+    PutUint32(slot, length);
+    PutUint32(slot, Crc32(reinterpret_cast<const uint8_t*>(slot.data()), slot.size()));
+    return slot;
+}
+
+size_t JournalSlotOffset(uint32_t sequence) { return JournalMagicSize + (sequence % 2) * JournalSlotSize; }
+
+std::string EncodeJournalStart(const std::string& firstBatch) {
+    std::string bytes(JournalMagic, JournalMagicSize);
+    // The other slot stays zero, which is no slot (its checksum does not match).
+    bytes.append(2 * JournalSlotSize, '\0');
+    bytes.replace(JournalSlotOffset(1), JournalSlotSize,
+                  EncodeJournalSlot(1, static_cast<uint32_t>(JournalHeaderSize + firstBatch.size())));
+    return bytes + firstBatch;
+}
+
+namespace {
+
+struct TSlot {
+    bool Whole = false;
+    uint32_t Sequence = 0;
+    uint32_t Length = 0;
+};
+
+TSlot ReadSlot(const uint8_t* at) {
+    TSlot slot;
+    slot.Whole = Crc32(at, 8) == LoadUint32Le(at + 8);
+    slot.Sequence = LoadUint32Le(at);
+    slot.Length = LoadUint32Le(at + 4);
+    return slot;
+}
+
+TJournalContents Damaged(const std::string& why) {
     TJournalContents contents;
+    contents.Damaged = true;
+    contents.Damage = why;
+    return contents;
+}
+
+std::string Number(size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+TJournalContents DecodeJournal(const std::string& bytes) {
     if (bytes.size() < JournalMagicSize || std::memcmp(bytes.data(), JournalMagic, JournalMagicSize) != 0)
-        return contents;
-    contents.Recognised = true;
-    size_t at = JournalMagicSize;
+        return Damaged("does not begin as a journal (" + Number(bytes.size()) + " bytes)");
+    if (bytes.size() < JournalHeaderSize) return Damaged("ends inside its header (" + Number(bytes.size()) + " bytes)");
     const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 8) break;
-        const uint32_t length = LoadUint32Le(data + at);
-        if (length > JournalEntryMaxBytes || bytes.size() - at - 8 < length) break;
+    // The newer of the whole slots is in force; a torn write can only have spoilt the other.
+    const TSlot first = ReadSlot(data + JournalSlotOffset(0));
+    const TSlot second = ReadSlot(data + JournalSlotOffset(1));
+    if (!first.Whole && !second.Whole) return Damaged("has no whole acknowledgement");
+    const bool useFirst = !second.Whole || (first.Whole && first.Sequence > second.Sequence);
+    const TSlot slot = useFirst ? first : second;
+    // Even sequences go to the first slot, odd ones to the second.
+    if (slot.Sequence == 0 || (slot.Sequence % 2 == 0) != useFirst)
+        return Damaged("has an acknowledgement in the wrong place");
+    if (slot.Length < JournalHeaderSize || slot.Length > bytes.size())
+        return Damaged("is " + Number(bytes.size()) + " bytes long, but " + Number(slot.Length) +
+                       " bytes of it were acknowledged");
+
+    TJournalContents contents;
+    contents.Sequence = slot.Sequence;
+    contents.AcknowledgedBytes = slot.Length;
+    size_t at = JournalHeaderSize;
+    while (at < slot.Length) {
+        const size_t left = slot.Length - at;
+        const uint32_t length = left >= 4 ? LoadUint32Le(data + at) : 0;
+        if (left < 8 || length > JournalEntryMaxBytes || left - 8 < length)
+            return Damaged("has a damaged entry at byte " + Number(at));
         const std::string payload = bytes.substr(at + 4, length);
-        if (Crc32(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()) !=
-            LoadUint32Le(data + at + 4 + length))
-            break;
         TJournalEntry entry;
-        if (!DecodePayload(payload, entry)) break;
+        if (Crc32(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()) !=
+                LoadUint32Le(data + at + 4 + length) ||
+            !DecodePayload(payload, entry))
+            return Damaged("has a damaged entry at byte " + Number(at));
         contents.Entries.push_back(std::move(entry));
         at += 8 + length;
     }
-    contents.CutShort = at != bytes.size();
+    if (contents.Entries.empty() || contents.Entries.front().Kind != TJournalEntryKind::Begun)
+        return Damaged("does not begin with the start of a run");
+    contents.Unacknowledged = bytes.size() > slot.Length;
     return contents;
 }
 

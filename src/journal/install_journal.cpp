@@ -38,11 +38,35 @@ TJournalValue ReadValue(HKEY root, const std::string& key, const std::string& na
 
 }  // namespace
 
-void JournalNewFolder(const std::string& path) {
+namespace {
+
+// The destination the journal names last.
+std::string JournalledDestination() {
+    const std::vector<TJournalEntry>& entries = JournalEntries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (entry->Kind == TJournalEntryKind::Destination) return entry->Path;
+    return {};
+}
+
+TJournalEntry DestinationEntry(const std::string& path) {
     TJournalEntry entry;
-    entry.Kind = TJournalEntryKind::FolderCreated;
+    entry.Kind = TJournalEntryKind::Destination;
     entry.Path = path;
-    AppendJournalEntry(entry);
+    return entry;
+}
+
+}  // namespace
+
+void JournalDestination(const std::string& path) {
+    if (JournalOpen() && JournalledDestination() == path) return;
+    AppendJournalEntry(DestinationEntry(path));
+}
+
+void JournalNewFolder(const std::string& path) {
+    TJournalEntry entries[2] = {DestinationEntry(path), {}};
+    entries[1].Kind = TJournalEntryKind::FolderCreated;
+    entries[1].Path = path;
+    AppendJournalEntries(entries, 2);
 }
 
 void JournalNewKey(HKEY root, const std::string& key) {
@@ -67,7 +91,7 @@ bool FileWriteEntry(const std::string& path, TWriteKind kind, const std::vector<
     entry.Path = path;
     entry.Number = uint32_t(kind);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        entry.Copy = KeepJournalCopy(path);
+        entry.Copy = KeepJournalCopy(path, entry.Size);
         entry.Flags = attributes;
     }
     return true;
@@ -118,14 +142,19 @@ std::string InstalledShortcut() {
     return {};
 }
 
-void RollBackInstallation() noexcept {
-    if (!JournalOpen()) return;
+std::string RollBackInstallation() noexcept {
+    if (!JournalOpen()) return {};
     // Past the commit point nothing is taken back: the journal says so itself.
-    if (!JournalCommitted(JournalEntries()) && TakeBackJournal(JournalEntries())) {
-        CloseJournal();
-        return;
+    if (JournalCommitted(JournalEntries())) {
+        AbandonJournal();
+        return {};
     }
-    AbandonJournal();
+    std::string left = TakeBackJournal(JournalEntries());
+    if (left.empty())
+        CloseJournal();
+    else
+        AbandonJournal();
+    return left;
 }
 
 void CommitInstallation() {

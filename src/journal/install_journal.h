@@ -24,9 +24,13 @@ void JournalFileWrite(const std::string& path, TWriteKind kind);
 // JournalFileWrite for each of Paths, with one flush of the journal for them all.
 void JournalFileWrites(const std::vector<std::string>& paths, TWriteKind kind);
 
-// Call right before this run creates the folder Path: the way back removes it again when it is
-// empty by then (a folder the user has put files into stays).
+// Call right before this run creates the folder Path as its destination: the way back removes it
+// again when it is empty by then (a folder the user has put files into stays).
 void JournalNewFolder(const std::string& path);
+// Call once the destination is chosen, before the first file is written: the files this run
+// writes lie in Path (or in the Windows help folder, or the Programs folder), and the journal says
+// so, since its reader obeys no entry outside those places.
+void JournalDestination(const std::string& path);
 
 // Call right before this run creates the registry key Key below Root: the way back deletes it
 // again when it holds no value and no subkey by then.
@@ -42,9 +46,10 @@ std::vector<std::string> InstalledProductFiles();
 std::string InstalledShortcut();
 
 // Puts back everything journalled, newest first, and ends the journal. Never raises; what cannot
-// be put back (a file another program holds) keeps its copy and the journal, for the next start.
-// After the commit point nothing is taken back: the journal stays for the next start to finish.
-void RollBackInstallation() noexcept;
+// be put back (a file another program holds) keeps its copy and the journal, for the next start,
+// and is named in the result (empty when everything was put back). After the commit point nothing
+// is taken back: the journal stays for the next start to finish.
+std::string RollBackInstallation() noexcept;
 
 // The commit point: the install record is in place and on the disk. From here on the installation
 // is finished forward, never taken back.

@@ -1,21 +1,21 @@
 #include "journal/run_journal.h"
 
-#include <shlobj.h>
-
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalog/install_record.h"
+#include "journal/journal_files.h"
 #include "rtl/bin_file.h"
+#include "rtl/exception.h"
 #include "rtl/win_handles.h"
 
 namespace {
 
-constexpr const char* JournalName = "Journal.dat";
-
-std::string FolderPath;
 UniqueFileHandle Journal;
 std::vector<TJournalEntry> Entries;
+uint32_t Length = 0;    // the journal's acknowledged length
+uint32_t Sequence = 0;  // its acknowledgement in force
 
 const char* StepName(const TJournalEntry& entry) {
     switch (entry.Kind) {
@@ -31,78 +31,133 @@ const char* StepName(const TJournalEntry& entry) {
         return "ValueSet";
     case TJournalEntryKind::Committed:
         return "Committed";
+    case TJournalEntryKind::Destination:
+        return "Destination";
     default:
         return "Removal";
     }
 }
 
-std::string JournalPath() { return JoinPath(JournalFolder(), JournalName); }
-
-void WriteThrough(HANDLE file, const std::string& bytes, const std::string& path) {
-    DWORD written = 0;
-    if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size() || !::FlushFileBuffers(file))
-        RaiseFileError(static_cast<int>(::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT), path);
+[[noreturn]] void RaiseLastError(const std::string& path) {
+    const DWORD error = ::GetLastError();
+    RaiseFileError(static_cast<int>(error ? error : ERROR_WRITE_FAULT), path);
 }
 
-void StartJournal(TJournalRun run) {
-    const std::string folder = JournalFolder();
-    ::CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string path = JournalPath();
-    Journal = UniqueFileHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+void WriteAt(HANDLE file, uint32_t offset, const std::string& bytes, const std::string& path) {
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    DWORD written = 0;
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+        !::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size() || !::FlushFileBuffers(file))
+        RaiseLastError(path);
+}
+
+// The journal is made whole under another name (its header and first batch, flushed) and only
+// then given its own: a journal under its own name always has both.
+void StartJournal(TJournalRun run, const std::string& firstBatch) {
+    std::string problem;
+    if (!SecureJournalFolder(problem)) throw EInOutError(ERROR_ACCESS_DENIED, problem);
+    const std::string path = JournalPath(), fresh = JournalStartPath();
+    const std::string bytes = EncodeJournalStart(firstBatch);
+    {
+        UniqueFileHandle start(::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!Journal) RaiseFileError(static_cast<int>(::GetLastError()), path);
-    TJournalEntry begun;
-    begun.Kind = TJournalEntryKind::Begun;
-    begun.Flags = uint32_t(run);
-    WriteThrough(Journal.Get(), std::string(JournalMagic, JournalMagicSize) + EncodeJournalEntry(begun), path);
-    Entries.assign(1, begun);
+        if (!start) RaiseLastError(fresh);
+        WriteAt(start.Get(), 0, bytes, fresh);
+    }
+    // Never over a journal that is there: that one is a stopped run's, which the start of this
+    // process has put right and removed, or it stays for a later start.
+    if (!::MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileA(fresh.c_str());
+        RaiseFileError(static_cast<int>(error), path);
+    }
+    Journal = UniqueFileHandle(
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!Journal) RaiseLastError(path);
+    (void)run;
+    Length = static_cast<uint32_t>(bytes.size());
+    Sequence = 1;
 }
 
 HKEY RootKey(uint32_t root) { return root == JournalRootLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
-bool KeyIsEmpty(HKEY key) {
-    DWORD subkeys = 0, values = 0;
-    return ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
-                              nullptr, nullptr) == ERROR_SUCCESS &&
-           subkeys == 0 && values == 0;
+std::string RootName(uint32_t root) {
+    return root == JournalRootLocalMachine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\";
 }
 
-void DeleteKeyIfEmpty(uint32_t root, const std::string& path) noexcept {
+// Flushes the key above Path, which holds the deletion of Path's key.
+void FlushParent(uint32_t root, const std::string& path) noexcept {
+    const size_t slash = path.find_last_of('\\');
     HKEY raw = nullptr;
-    if (::RegOpenKeyExA(RootKey(root), path.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return;
+    if (slash == std::string::npos) {
+        ::RegFlushKey(RootKey(root));
+        return;
+    }
+    if (::RegOpenKeyExA(RootKey(root), path.substr(0, slash).c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return;
+    const UniqueRegKey parent(raw);
+    ::RegFlushKey(parent.Get());
+}
+
+// Deletes the key when it holds nothing. False only when an empty key could not be deleted.
+bool DeleteKeyIfEmpty(uint32_t root, const std::string& path, DWORD& error) noexcept {
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExA(RootKey(root), path.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return true;
     UniqueRegKey key(raw);
-    const bool empty = KeyIsEmpty(key.Get());
+    DWORD subkeys = 0, values = 0;
+    const bool empty = ::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                       subkeys == 0 && values == 0;
     key.Reset();
-    if (empty) ::RegDeleteKeyA(RootKey(root), path.c_str());
+    if (!empty) return true;
+    const LONG result = ::RegDeleteKeyA(RootKey(root), path.c_str());
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
+        error = static_cast<DWORD>(result);
+        return false;
+    }
+    FlushParent(root, path);
+    return true;
 }
 
 // Gives the value Name of the key the contents Value (deleting it when Value does not exist).
-void PutValue(uint32_t root, const std::string& path, const std::string& name, const TJournalValue& value) noexcept {
+bool PutValue(uint32_t root, const std::string& path, const std::string& name, const TJournalValue& value,
+              DWORD& error) noexcept {
     HKEY raw = nullptr;
+    LONG result = ERROR_SUCCESS;
     if (!value.Exists) {
-        if (::RegOpenKeyExA(RootKey(root), path.c_str(), 0, KEY_ALL_ACCESS, &raw) != ERROR_SUCCESS) return;
-        UniqueRegKey key(raw);
-        ::RegDeleteValueA(key.Get(), name.c_str());
-        ::RegFlushKey(key.Get());
-        return;
+        result = ::RegOpenKeyExA(RootKey(root), path.c_str(), 0, KEY_SET_VALUE | KEY_QUERY_VALUE, &raw);
+        if (result == ERROR_FILE_NOT_FOUND) return true;
+        if (result == ERROR_SUCCESS) {
+            const UniqueRegKey key(raw);
+            result = ::RegDeleteValueA(key.Get(), name.c_str());
+            if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
+            ::RegFlushKey(key.Get());
+        }
+    } else {
+        result = ::RegCreateKeyExA(RootKey(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &raw, nullptr);
+        if (result == ERROR_SUCCESS) {
+            const UniqueRegKey key(raw);
+            result = ::RegSetValueExA(key.Get(), name.c_str(), 0, value.Type,
+                                      reinterpret_cast<const BYTE*>(value.Data.data()),
+                                      static_cast<DWORD>(value.Data.size()));
+            ::RegFlushKey(key.Get());
+        }
     }
-    if (::RegCreateKeyExA(RootKey(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                          &raw, nullptr) != ERROR_SUCCESS)
-        return;
-    UniqueRegKey key(raw);
-    ::RegSetValueExA(key.Get(), name.c_str(), 0, value.Type, reinterpret_cast<const BYTE*>(value.Data.data()),
-                     static_cast<DWORD>(value.Data.size()));
-    ::RegFlushKey(key.Get());
+    error = static_cast<DWORD>(result);
+    return result == ERROR_SUCCESS;
 }
 
-void CreateKey(uint32_t root, const std::string& path) noexcept {
+bool CreateKey(uint32_t root, const std::string& path, DWORD& error) noexcept {
     HKEY raw = nullptr;
-    if (::RegCreateKeyExA(RootKey(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                          &raw, nullptr) != ERROR_SUCCESS)
-        return;
-    UniqueRegKey key(raw);
+    const LONG result = ::RegCreateKeyExA(RootKey(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                          KEY_QUERY_VALUE, nullptr, &raw, nullptr);
+    error = static_cast<DWORD>(result);
+    if (result != ERROR_SUCCESS) return false;
+    const UniqueRegKey key(raw);
     ::RegFlushKey(key.Get());
+    return true;
 }
 
 void RemoveFolderIfEmpty(const std::string& path) noexcept {
@@ -115,42 +170,39 @@ void RemoveFolderIfEmpty(const std::string& path) noexcept {
     ::RemoveDirectoryA(path.c_str());
 }
 
-// Whether the two files hold the same bytes.
-bool SameBytes(const std::string& a, const std::string& b) noexcept {
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    UniqueFileHandle first(::CreateFileA(a.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
-    UniqueFileHandle second(::CreateFileA(b.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!first || !second) return false;
-    char left[8192], right[8192];
-    for (;;) {
-        DWORD gotLeft = 0, gotRight = 0;
-        if (!::ReadFile(first.Get(), left, sizeof left, &gotLeft, nullptr) ||
-            !::ReadFile(second.Get(), right, sizeof right, &gotRight, nullptr) || gotLeft != gotRight)
-            return false;
-        if (gotLeft == 0) return true;
-        if (memcmp(left, right, gotLeft) != 0) return false;
-    }
+bool Gone(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND);
 }
 
-// Gives Path its earlier bytes back from the kept copy (or deletes it when the run created it).
-// False when they cannot be put back and the file does not hold them already.
-bool PutFileBack(const TJournalEntry& entry) noexcept {
-    if (entry.Copy.empty()) {
-        ::SetFileAttributesA(entry.Path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileA(entry.Path.c_str());
-        return true;
+// Deletes a file this run created. A virus scanner, or the run's own file just closed, may hold
+// it for a moment.
+bool DeleteCreatedFile(const std::string& path, DWORD& error) noexcept {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (Gone(path)) return true;
+        ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (::DeleteFileA(path.c_str())) return true;
+        error = ::GetLastError();
+        ::Sleep(50);
     }
+    return Gone(path);
+}
+
+// Gives Path its earlier bytes back from the kept copy, or deletes it when the run created it.
+// The copy is written into the file, not moved there: the file keeps (or, made again, inherits
+// from its folder) the security it has where it lies, never the journal folder's; and the copy
+// stays, so that a take-back stopped half-way can be done again.
+bool PutFileBack(const TJournalEntry& entry, DWORD& error) noexcept {
+    if (entry.Copy.empty()) return DeleteCreatedFile(entry.Path, error);
     const std::string copy = JoinPath(JournalFolder(), entry.Copy);
-    // Without its copy the file has been put back already (the copy went with that move).
-    if (::GetFileAttributesA(copy.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
-    if (::MoveFileExA(copy.c_str(), entry.Path.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+    if (SameFileBytes(copy, entry.Path)) {
         ::SetFileAttributesA(entry.Path.c_str(), entry.Flags);
         return true;
     }
-    // A file that could not be replaced (write-protected, in use) was usually never written
-    // either; only when it was does the copy have to stay.
-    return SameBytes(copy, entry.Path);
+    ::SetFileAttributesA(entry.Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!WriteFileFrom(copy, entry.Path, error)) return false;
+    ::SetFileAttributesA(entry.Path.c_str(), entry.Flags);
+    return true;
 }
 
 bool Measure(const std::string& path, int64_t& size, uint32_t& crc, DWORD& error) noexcept {
@@ -209,7 +261,7 @@ TStepResult RemoveFile(const TJournalEntry& entry) noexcept {
         for (const std::string& aside : {entry.Copy, entry.Name}) {
             if (aside.empty()) continue;
             if (::MoveFileExA(entry.Path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                ::MoveFileExA(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+                DeleteWhenWindowsRestarts(aside);
                 result.Outcome = TStepOutcome::MovedAside;
                 result.Aside = aside;
                 return result;
@@ -248,83 +300,64 @@ TStepResult RemoveValue(const TJournalEntry& entry) noexcept {
     return result;
 }
 
-// Deletes every file in the journal's folder, the journal last, and the folder.
-void ClearJournalFolder() noexcept {
-    const std::string folder = JournalFolder();
-    WIN32_FIND_DATAA found;
-    UniqueFindHandle search(::FindFirstFileA(JoinPath(folder, "*").c_str(), &found));
-    if (search) {
-        do {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-            if (::lstrcmpiA(found.cFileName, JournalName) == 0) continue;
-            const std::string path = JoinPath(folder, found.cFileName);
-            ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            ::DeleteFileA(path.c_str());
-        } while (::FindNextFileA(search.Get(), &found));
-    }
-    search = UniqueFindHandle();
-    ::DeleteFileA(JournalPath().c_str());
-    ::RemoveDirectoryA(folder.c_str());
-}
-
-bool ReadJournal(std::string& bytes) noexcept {
-    UniqueFileHandle file(::CreateFileA(JournalPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart > (int64_t(64) << 20)) return false;
-    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    return bytes.empty() ||
-           (::ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr) && got == bytes.size());
+TStepResult Failure(DWORD error) {
+    TStepResult result;
+    result.Outcome = TStepOutcome::Failed;
+    result.Error = error;
+    return result;
 }
 
 }  // namespace
 
 TJournalStepHook JournalStepHook = nullptr;
 
-void UseJournalOf(const std::string& product) {
-    // Asked once: the shell's answer costs about a millisecond under Wine.
-    char common[MAX_PATH + 1] = {};
-    if (FAILED(::SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common)) || !common[0])
-        ::GetWindowsDirectoryA(common, sizeof common);
-    std::string name = product + " Setup";
-    for (char& c : name)
-        if (c == '\\' || c == '/' || c == ':') c = '_';
-    FolderPath = JoinPath(common, name);
-}
-
-std::string JournalFolder() { return FolderPath; }
-
 void AppendJournalEntries(const TJournalEntry* first, size_t count, TJournalRun run) {
     if (count == 0) return;
-    if (!Journal) StartJournal(run);
     std::string bytes;
-    for (size_t i = 0; i < count; ++i) bytes += EncodeJournalEntry(first[i]);
-    WriteThrough(Journal.Get(), bytes, JournalPath());
+    if (!Journal) {
+        TJournalEntry begun;
+        begun.Kind = TJournalEntryKind::Begun;
+        begun.Flags = uint32_t(run);
+        bytes = EncodeJournalEntry(begun);
+        for (size_t i = 0; i < count; ++i) bytes += EncodeJournalEntry(first[i]);
+        StartJournal(run, bytes);
+        Entries.assign(1, begun);
+    } else {
+        for (size_t i = 0; i < count; ++i) bytes += EncodeJournalEntry(first[i]);
+        const std::string path = JournalPath();
+        // The batch on the disk, then its acknowledgement: a crash before the second flush leaves
+        // a batch that the next start ignores, since nothing it announces has been done yet.
+        WriteAt(Journal.Get(), Length, bytes, path);
+        const uint32_t length = Length + static_cast<uint32_t>(bytes.size());
+        WriteAt(Journal.Get(), static_cast<uint32_t>(JournalSlotOffset(Sequence + 1)),
+                EncodeJournalSlot(Sequence + 1, length), path);
+        Length = length;
+        ++Sequence;
+    }
     for (size_t i = 0; i < count; ++i) Entries.push_back(first[i]);
     if (JournalStepHook)
         for (size_t i = 0; i < count; ++i) JournalStepHook(StepName(first[i]));
 }
 
-std::string KeepJournalCopy(const std::string& path) {
-    if (!Journal) StartJournal(TJournalRun::Installation);
+std::string KeepJournalCopy(const std::string& path, int64_t& size) {
+    if (!Journal) {
+        // The journal exists before its first copy: a copy is never found without one.
+        TJournalEntry begun;
+        begun.Kind = TJournalEntryKind::Begun;
+        begun.Flags = uint32_t(TJournalRun::Installation);
+        StartJournal(TJournalRun::Installation, EncodeJournalEntry(begun));
+        Entries.assign(1, begun);
+    }
     char name[MAX_PATH + 1] = {};
-    if (!::GetTempFileNameA(JournalFolder().c_str(), "gws", 0, name))
-        RaiseFileError(static_cast<int>(::GetLastError()), path);
+    if (!::GetTempFileNameA(JournalFolder().c_str(), "gws", 0, name)) RaiseLastError(JournalFolder());
     const std::string copy = name;
-    auto fail = [&](DWORD error) {
-        ::SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DWORD error = 0;
+    bool wrote = false;
+    if (!WriteFileFrom(path, copy, error, &size, &wrote)) {
         ::DeleteFileA(copy.c_str());
-        RaiseFileError(static_cast<int>(error), path);
-    };
-    if (!::CopyFileA(path.c_str(), copy.c_str(), FALSE)) fail(::GetLastError());
-    // The copy took the file's attributes; a read-only copy could not be deleted afterwards.
-    ::SetFileAttributesA(copy.c_str(), FILE_ATTRIBUTE_NORMAL);
-    {
-        UniqueFileHandle flushed(
-            ::CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!flushed || !::FlushFileBuffers(flushed.Get())) fail(::GetLastError());
+        // A copy that could not be written (a full drive under the journal's folder) is named, not
+        // the file it was to keep.
+        RaiseFileError(static_cast<int>(error), wrote ? copy : path);
     }
     return ExtractFileName(copy);
 }
@@ -332,28 +365,34 @@ std::string KeepJournalCopy(const std::string& path) {
 const std::vector<TJournalEntry>& JournalEntries() { return Entries; }
 bool JournalOpen() { return Journal.Valid(); }
 
-bool TakeBackJournal(const std::vector<TJournalEntry>& entries) noexcept {
-    bool whole = true;
+std::string TakeBackJournal(const std::vector<TJournalEntry>& entries) noexcept {
+    std::string left;
+    auto note = [&](const std::string& what, DWORD error) {
+        left += (left.empty() ? "" : ", ") + what + " (" + ErrorReason(error) + ")";
+    };
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        DWORD error = 0;
         switch (entry->Kind) {
         case TJournalEntryKind::FileWritten:
-            whole = PutFileBack(*entry) && whole;
+            if (!PutFileBack(*entry, error)) note(entry->Path, error);
             break;
         case TJournalEntryKind::FolderCreated:
             RemoveFolderIfEmpty(entry->Path);
             break;
         case TJournalEntryKind::KeyCreated:
-            DeleteKeyIfEmpty(entry->Root, entry->Path);
+            if (!DeleteKeyIfEmpty(entry->Root, entry->Path, error)) note(RootName(entry->Root) + entry->Path, error);
             break;
         case TJournalEntryKind::ValueSet:
-            PutValue(entry->Root, entry->Path, entry->Name, entry->Old);
-            if (!entry->KeyExisted) DeleteKeyIfEmpty(entry->Root, entry->Path);
+            if (!PutValue(entry->Root, entry->Path, entry->Name, entry->Old, error))
+                note(RootName(entry->Root) + entry->Path + ", value " + entry->Name, error);
+            else if (!entry->KeyExisted && !DeleteKeyIfEmpty(entry->Root, entry->Path, error))
+                note(RootName(entry->Root) + entry->Path, error);
             break;
         default:
             break;
         }
     }
-    return whole;
+    return left;
 }
 
 std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries, bool& stopped) noexcept {
@@ -363,23 +402,23 @@ std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries
     for (size_t index = 0; index < entries.size() && !stopped; ++index) {
         const TJournalEntry& entry = entries[index];
         TStepResult result;
+        DWORD error = 0;
         switch (entry.Kind) {
         case TJournalEntryKind::ValueSet:
-            PutValue(entry.Root, entry.Path, entry.Name, entry.New);
+            if (!PutValue(entry.Root, entry.Path, entry.Name, entry.New, error)) result = Failure(error);
             break;
         case TJournalEntryKind::KeyCreated:
             // The complete run leaves the key; a crash may have kept it from reaching the disk.
-            CreateKey(entry.Root, entry.Path);
+            if (!CreateKey(entry.Root, entry.Path, error)) result = Failure(error);
             break;
         case TJournalEntryKind::FileRemoved:
             result = RemoveFile(entry);
-            failed = failed || result.Outcome == TStepOutcome::Failed;
             break;
         case TJournalEntryKind::ValueRemoved:
             result = RemoveValue(entry);
             break;
         case TJournalEntryKind::KeyRemovedIfEmpty:
-            DeleteKeyIfEmpty(entry.Root, entry.Path);
+            if (!DeleteKeyIfEmpty(entry.Root, entry.Path, error)) result = Failure(error);
             break;
         case TJournalEntryKind::FolderRemovedIfEmpty:
             RemoveFolderIfEmpty(entry.Path);
@@ -390,61 +429,25 @@ std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries
         default:
             continue;
         }
+        failed = failed || result.Outcome == TStepOutcome::Failed;
         result.Entry = index;
         results.push_back(result);
     }
     return results;
 }
 
+std::string StepText(const TJournalEntry& entry, const TStepResult& step) {
+    const bool registry = entry.Kind == TJournalEntryKind::ValueSet || entry.Kind == TJournalEntryKind::ValueRemoved ||
+                          entry.Kind == TJournalEntryKind::KeyCreated ||
+                          entry.Kind == TJournalEntryKind::KeyRemovedIfEmpty;
+    std::string what = registry ? RootName(entry.Root) + entry.Path : entry.Path;
+    if (!entry.Name.empty() && registry) what += ", value " + entry.Name;
+    return what + " (" + ErrorReason(step.Error) + ")";
+}
+
 void CloseJournal() noexcept {
     Journal = UniqueFileHandle();
-    ClearJournalFolder();
+    ClearJournalFiles();
 }
 
 void AbandonJournal() noexcept { Journal = UniqueFileHandle(); }
-
-TRecovery RecoverStoppedRun() noexcept {
-    TRecovery recovery;
-    const std::string folder = JournalFolder();
-    if (::GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) return recovery;
-    std::string bytes;
-    const TJournalContents contents = ReadJournal(bytes) ? DecodeJournal(bytes) : TJournalContents();
-    // A folder without a whole first entry holds at most a copy that no change relied on yet.
-    recovery.Found = contents.Entries.size() > 1;
-    recovery.Run = JournalRunOf(contents.Entries);
-    if (JournalCommitted(contents.Entries)) {
-        recovery.Forward = true;
-        bool stopped = false;
-        for (const TStepResult& step : FinishJournal(contents.Entries, stopped)) {
-            if (step.Outcome != TStepOutcome::Failed) continue;
-            recovery.Complete = false;
-            recovery.Problem = contents.Entries[step.Entry].Path;
-            break;
-        }
-    } else if (!TakeBackJournal(contents.Entries)) {
-        recovery.Complete = false;
-        for (const TJournalEntry& entry : contents.Entries)
-            if (entry.Kind == TJournalEntryKind::FileWritten && !entry.Copy.empty() &&
-                ::GetFileAttributesA(JoinPath(folder, entry.Copy).c_str()) != INVALID_FILE_ATTRIBUTES)
-                recovery.Problem = entry.Path;
-        // The earlier bytes stay kept until they can be put back.
-        return recovery;
-    }
-    ClearJournalFolder();
-    return recovery;
-}
-
-std::string RecoveryText(const TRecovery& recovery, const std::string& product) {
-    if (!recovery.Found) return {};
-    const bool removal = recovery.Run == TJournalRun::Removal;
-    const std::string what = removal ? "A removal of " + product : "An installation of " + product;
-    if (!recovery.Complete && !recovery.Forward)
-        return what + " was interrupted, and its earlier file " + recovery.Problem +
-               " cannot be put back now (it is in use). Close the program that uses it and start Setup again.";
-    if (!recovery.Complete)
-        return what + " was interrupted and has been finished, except for " + recovery.Problem +
-               ", which is in use; it stays in place.";
-    if (recovery.Forward && removal) return what + " was interrupted; it has been finished.";
-    if (recovery.Forward) return what + " was interrupted after it was complete; it has been finished.";
-    return what + " was interrupted; everything it had changed has been put back as it was before.";
-}

@@ -1,12 +1,14 @@
 // The journal of a run that changes the machine, on the disk: the setup program and the
 // uninstaller write what they are about to change (and keep the earlier bytes of what they
-// overwrite) before they change it, each entry flushed to the disk first. A run that was stopped
-// at any instant is then put right by the next start of either program: taken back when it had
-// not reached its commit point, finished forward when it had.
+// overwrite) before they change it, each batch of entries flushed and acknowledged first. A run
+// that was stopped at any instant is then put right by the next start of either program: taken
+// back when it had not reached its commit point, finished forward when it had.
 //
 // The journal and the kept copies lie in a folder of the product's own under the common
-// application data ("<product> Setup"), so a later run finds them without knowing where the
-// product was being installed. The folder exists only while a run is under way or was stopped.
+// application data ("<product> Setup", see journal_folder.h), so a later run finds them without
+// knowing where the product was being installed. Nothing in that folder is obeyed blindly: a
+// damaged journal, or one with an entry that no run of the product writes, is kept as it is and
+// nothing of it is acted on.
 #pragma once
 
 #include <windows.h>
@@ -15,18 +17,12 @@
 #include <vector>
 
 #include "catalog/journal_records.h"
+#include "journal/journal_folder.h"
 
-// The product whose runs are journalled (names the folder). Set once, before anything else.
-// The folder lies under the common application data (the Windows folder when that is unknown).
-void UseJournalOf(const std::string& product);
-std::string JournalFolder();
-
-// Appends Entry and flushes it to the disk; the first append starts the journal of a run of kind
-// Run. Raises EInOutError (naming the journal) when it cannot be written: then nothing may change.
-// Appends the Count entries from First in order with one flush for them all, so that what a run
-// is about to do many times over costs one trip to the disk; the first append starts the journal
-// of a run of kind Run. Raises EInOutError (naming the journal) when it cannot be written: then
-// nothing may change.
+// Appends the Count entries from First in order with one flush for them all, then acknowledges
+// them (a second flush): only then may the changes they announce be made. The first append
+// starts the journal of a run of kind Run. Raises EInOutError (naming the journal) when it cannot
+// be written: then nothing may change.
 void AppendJournalEntries(const TJournalEntry* first, size_t count, TJournalRun run = TJournalRun::Installation);
 inline void AppendJournalEntry(const TJournalEntry& entry, TJournalRun run = TJournalRun::Installation) {
     AppendJournalEntries(&entry, 1, run);
@@ -34,9 +30,9 @@ inline void AppendJournalEntry(const TJournalEntry& entry, TJournalRun run = TJo
 inline void AppendJournalEntries(const std::vector<TJournalEntry>& entries, TJournalRun run) {
     AppendJournalEntries(entries.data(), entries.size(), run);
 }
-// Copies the file Path into the journal's folder, flushed, and returns the copy's name there.
-// Raises EInOutError naming Path when the copy cannot be made whole.
-std::string KeepJournalCopy(const std::string& path);
+// Copies the file Path into the journal's folder, flushed; gives the copy's name there and its
+// size. Raises EInOutError naming the file that could not be read or written.
+std::string KeepJournalCopy(const std::string& path, int64_t& size);
 // Called after each entry is on the disk, with a word for the step it prepares (the entry's kind;
 // for a file written, what the file is), and by the setup program's finish ("Finished"). Set only
 // by the test build that holds a run at its steps; null otherwise.
@@ -47,9 +43,11 @@ extern TJournalStepHook JournalStepHook;
 const std::vector<TJournalEntry>& JournalEntries();
 bool JournalOpen();
 
-// Puts back what Entries changed before the commit point, newest first. False when a file could not
-// be given its earlier bytes (it is in use): the journal must then stay for a later try.
-bool TakeBackJournal(const std::vector<TJournalEntry>& entries) noexcept;
+// Puts back what Entries changed before the commit point, newest first: files the run created
+// deleted, files it replaced given their earlier bytes back from the kept copies (which stay until
+// the journal is closed), values and keys as they were. Every step is tried; the result names
+// what could not be put back (empty when everything was): the journal must then stay.
+std::string TakeBackJournal(const std::vector<TJournalEntry>& entries) noexcept;
 
 // What finishing a removal's entry did.
 enum class TStepOutcome { Done, Absent, Kept, Failed, MovedAside, Skipped };
@@ -63,23 +61,30 @@ struct TStepResult {
 // makes, everything a removal removes. Each step can be done again. Stops at a StopIfBlocked when a file
 // before it failed (Stopped is then set).
 std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries, bool& stopped) noexcept;
+// How a failed step is named in a message ("C:\...\X.DLL (in use by another program)").
+std::string StepText(const TJournalEntry& entry, const TStepResult& step);
 
-// Ends this run's journal: the kept copies, the journal and its folder are deleted. Called once
-// the run was taken back whole or finished; never while a kept copy may still be needed.
+// Ends this run's journal: the journal is retired first, then the kept copies go, then the
+// retired journal. Called once the run was taken back whole or finished; never while a kept copy
+// may still be needed.
 void CloseJournal() noexcept;
 // Stops writing this run's journal but leaves it on the disk, for the next start to put right.
 void AbandonJournal() noexcept;
 
 // What the start of a program found of an earlier run that was stopped.
 struct TRecovery {
-    bool Found = false;  // a stopped run's journal was there and has been acted on
+    bool Found = false;  // a stopped run that had changed the machine was put right, or tried to be
     TJournalRun Run = TJournalRun::Installation;
-    bool Forward = false;  // it had passed its commit point and was finished
-    bool Complete = true;  // false: something could not be put right; the journal stays
-    std::string Problem;   // then: what, for the message
+    bool Forward = false;   // it had passed its commit point and was finished
+    bool Complete = true;   // false: something could not be put right; the journal stays
+    bool Damaged = false;   // the journal was not obeyed at all (damaged, or not a run of ours)
+    std::string Problem;    // not Complete: what is left, or what is wrong with the journal
 };
-// Looks for a stopped run's journal and puts the machine right: never raises. Costs one look at
-// the folder when there is none.
+// Looks for a stopped run's journal and puts the machine right: never raises. The journal's
+// folder must have been secured (a run lock taken). Costs a look into the folder when there is
+// nothing to do.
 TRecovery RecoverStoppedRun() noexcept;
-// The sentence that tells the user what the recovery did (empty when nothing was found).
+// The sentence that tells the user what the recovery did (empty when there is nothing to say).
 std::string RecoveryText(const TRecovery& recovery, const std::string& product);
+// Whether the recovery leaves the machine in a state no new run may begin over.
+inline bool RecoveryBlocks(const TRecovery& recovery) { return recovery.Damaged || !recovery.Complete; }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "catalog/distribution_format.h"
 #include "common/config.h"
 #include "common/control_ids.h"
 #include "common/dialog_conventions.h"
@@ -62,16 +63,23 @@ bool EnsureFolder(const std::string& path) {
 
 namespace {
 
+bool KeyExists(HKEY root, const char* key) {
+    HKEY raw = nullptr;
+    const bool exists = ::RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS;
+    const UniqueRegKey opened(raw);
+    return exists;
+}
+
 // The page's own word for the product's registry section and folder, not the configured name.
 const char* const ProductFolder = "Glyphwork";
-const char* const MakerKey = "Software\\Tallowbeck";
 
 // "RegDir" of HKCU\Software\Tallowbeck\Glyphwork when set; otherwise the Program Files folder
 // of HKLM\software\microsoft\windows\CurrentVersion (default "C:\Program Files") plus
-// "Glyphwork". Leaves HKCU\Software\Tallowbeck in place, created when it was missing.
-std::string ProposeDestination() {
+// "Glyphwork". Leaves HKCU\Software\Tallowbeck in place, created when it was missing (unless
+// MakeKey is false: then a missing key is only read as empty).
+std::string ProposeDestination(bool makeKey) {
     std::string proposal;
-    {
+    if (makeKey || KeyExists(HKEY_CURRENT_USER, MakerKey)) {
         // Created by the read below when missing: then a run that is taken back deletes it again
         // (when still empty), and so does the uninstaller.
         HKEY raw = nullptr;
@@ -93,9 +101,9 @@ std::string ProposeDestination() {
 
 }  // namespace
 
-std::string DestinationProposal() {
+std::string DestinationProposal(bool makeKey) {
     // Asked in any case, so the registry is touched as without the switch.
-    std::string proposal = ProposeDestination();
+    std::string proposal = ProposeDestination(makeKey);
     return Options.Dir ? *Options.Dir : proposal;
 }
 

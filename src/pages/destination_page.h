@@ -12,5 +12,5 @@ bool EnsureFolder(const std::string& path);
 // HKCU\Software\Tallowbeck\Glyphwork when set, otherwise the Program Files folder of
 // HKLM\software\microsoft\windows\CurrentVersion (default "C:\Program Files") plus "Glyphwork".
 // The registry is read in any case, and HKCU\Software\Tallowbeck is left in place (created when
-// it was missing).
-std::string DestinationProposal();
+// it was missing, unless MakeKey is false: a look that must change nothing).
+std::string DestinationProposal(bool makeKey = true);

@@ -15,7 +15,7 @@ std::string FormatErrorReport(const std::string& className, const std::string& m
 void SetErrorCleanup(void (*cleanup)() noexcept);
 
 // A handle that the report closes last, just before it ends the process: the run's lock (see
-// single_run.h), so that a run started as soon as this one has ended finds it gone.
+// journal/journal_folder.h), so that a run started as soon as this one has ended finds it gone.
 void CloseBeforeExit(void* handle);
 
 // How the report ends the process. By default: the message box, then exit code 1. An unattended

@@ -33,7 +33,7 @@ HINSTANCE Instance() { return ::GetModuleHandleA(nullptr); }
 void TakeBackAfterError() noexcept {
     ArchiveFile = TBinaryFile();
     MainExeFile = TBinaryFile();
-    RollBackInstallation();
+    NoteTakeBack(RollBackInstallation());
 }
 
 void StartUp() {
@@ -136,8 +136,15 @@ void Complete() {
 // (the archive, the main executable, the product's files) are deleted and the files it replaced
 // (an earlier installation's) get their earlier bytes back. Files it never wrote are left alone.
 void Abort() {
-    RollBackInstallation();
+    const std::string left = RollBackInstallation();
+    NoteTakeBack(left);
     if (ShowsMessages()) ::MessageBoxA(BackdropWnd, Config.AbortMessage.c_str(), Config.ProductName.c_str(), MB_OK);
+    // Said only when it happens: a file another program holds keeps its earlier bytes aside.
+    if (!left.empty() && ShowsMessages()) {
+        const std::string text = "These could not be put back as they were yet: " + left + ". Close the program that "
+                                 "uses them; the next start of Setup puts them back.";
+        ::MessageBoxA(BackdropWnd, text.c_str(), Config.ProductName.c_str(), MB_OK | MB_ICONWARNING);
+    }
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "pages/page_conventions.h"
 #include "rtl/bin_file.h"
 #include "rtl/error_report.h"
-#include "rtl/single_run.h"
 #include "setup/unattended_parts.h"
 #include "shell/shell.h"
 
@@ -85,15 +84,16 @@ std::string GroupProblem(const std::string& name) {
 }
 
 // Held for the whole run, by this process alone (the product started at the end does not get it).
-TSingleRunLock RunLock;
+TRunLock RunLock;
 
 // Another Setup or the uninstaller runs: nothing is written, apart from this run's own log when
 // that can be created. The running Setup keeps its log open without sharing it for writing, so a
 // /LOG naming that file fails to open here and leaves it as it is.
-int RefuseAnotherRun() {
-    const std::string text = Config.ProductName + " Setup or the " + Config.ProductName +
-                             " uninstaller is already running. Wait until it has finished, then start Setup "
-                             "again.";
+int RefuseAnotherRun(const std::string& problem) {
+    const std::string text = problem.empty() ? Config.ProductName + " Setup or the " + Config.ProductName +
+                                                   " uninstaller is already running. Wait until it has finished, "
+                                                   "then start Setup again."
+                                             : problem;
     if (Options.AnyArgument && Options.Log && LogProblem(*Options.Log, false).empty() && OpenInstallLog(*Options.Log)) {
         LogLine(SetupCaption() + " " + ModuleFileName());
         LogLine(std::string("Command line: ") + ::GetCommandLineA());
@@ -115,22 +115,32 @@ std::optional<int> TakeCommandLine() {
     std::vector<std::string> arguments = SplitCommandLine(CommandLineInCodePage());
     arguments.erase(arguments.begin());
     Options = ParseSetupArguments(arguments);
+    // From here on an error that nothing else handles still ends the run as the mode says: no box
+    // that waits in an unattended run, a log line once the log is open, exit code 1.
+    ArmErrorEnding(ExitCouldNotStart);
     // Before the log is created: a running Setup may be writing to the same file.
-    if (!RunLock.Take(Config.ProductName)) return RefuseAnotherRun();
+    UseJournalOf(Config.ProductName);
+    std::string lockProblem;
+    if (!RunLock.Take(lockProblem)) return RefuseAnotherRun(lockProblem);
     // An error report ends the process without the destructors; the lock must still go first.
     CloseBeforeExit(RunLock.Handle());
+    // What stood in the journal folder's place, untrusted, was moved aside unread.
+    const std::string folderNote =
+        JournalFolderNote().empty() ? "" : "The folder " + JournalFolderNote() + " A new one has been made.";
+    if (!folderNote.empty() && !RunsUnattended()) Tell(folderNote, MB_ICONWARNING);
     // Before anything else, whatever the arguments: a run that was stopped (a crash, a kill, a
     // power cut) is taken back or finished, so this one starts from a machine that is whole.
-    UseJournalOf(Config.ProductName);
     const TRecovery recovery = RecoverStoppedRun();
     const std::string recovered = RecoveryText(recovery, Config.ProductName);
-    // Its kept copies could not all be put back: they stay, and nothing new may begin over them.
-    const bool blocked = !recovery.Complete && !recovery.Forward;
+    // A damaged journal, or copies that could not all be put back: they stay, and nothing new may
+    // begin over them.
+    const bool blocked = RecoveryBlocks(recovery);
     if (!recovered.empty() && !RunsUnattended()) Tell(recovered, blocked ? MB_ICONSTOP : MB_ICONINFORMATION);
     // Without arguments the run is exactly the specified one: exit codes 0 and 1, no log.
     if (!Options.AnyArgument) return blocked ? std::optional<int>(ExitCouldNotStart) : std::nullopt;
 
     if (!OpenRunLog()) return ExitCouldNotStart;
+    if (!folderNote.empty()) LogLine("Journal folder: " + folderNote);
     if (!recovered.empty()) LogLine("Recovery: " + recovered);
     if (blocked) {
         LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
@@ -174,6 +184,6 @@ std::optional<int> TakeCommandLine() {
         Config.ShortcutName = *Options.Group;
     }
 
-    ArmErrorEnding();
+    ArmErrorEnding(ExitErrorBefore);
     return std::nullopt;
 }

@@ -39,3 +39,5 @@ void LogCompletion();
 // The exit code of a run the driver completes (Completed: installed; otherwise aborted), and
 // its last lines in the log. Without arguments 0 either way, as always.
 int EndRun(bool completed);
+// What the take-back of this run could not put back yet, for the log's result line.
+void NoteTakeBack(const std::string& notPutBack) noexcept;

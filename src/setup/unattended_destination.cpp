@@ -28,11 +28,15 @@ std::string UpperAnsi(std::string text) {
 }  // namespace
 
 const std::string& UnattendedDestinationEntry() {
-    if (!UnattendedEntry) UnattendedEntry = UpperAnsi(DestinationProposal());
+    // Also asked by the check of /LOG, before the run may change anything: the maker's key is
+    // made only when the destination is chosen.
+    if (!UnattendedEntry) UnattendedEntry = UpperAnsi(DestinationProposal(false));
     return *UnattendedEntry;
 }
 
 void ChooseUnattendedDestination() {
+    // The registry is touched as the page touches it (the maker's key made when missing).
+    DestinationProposal();
     const std::string entry = UnattendedDestinationEntry();
     LogLine("Destination folder " + entry + (Options.Dir ? " (from /DIR)" : " (proposed by the registry)"));
     const TDestinationForm form = NormalizeDestination(entry);

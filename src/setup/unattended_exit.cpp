@@ -3,6 +3,7 @@
 #include "common/globals.h"
 #include "common/install_log.h"
 #include "common/run_mode.h"
+#include "journal/install_journal.h"
 #include "rtl/error_report.h"
 #include "setup/unattended.h"
 #include "setup/unattended_parts.h"
@@ -11,11 +12,19 @@ namespace {
 
 bool StagesBegan = false;
 TErrorEnding Ending;
+// What the take-back of this run could not put back yet (the next start does it).
+std::string NotPutBack;
+
+std::string TakenBack() {
+    return NotPutBack.empty() ? "what this run had written was taken back"
+                              : "what this run had written was taken back, except for " + NotPutBack +
+                                    ", which the next start of Setup puts back once it is free";
+}
 
 void HearError(const std::string& text, int exitCode) noexcept {
     LogLine("Error: " + text);
-    LogLine(exitCode == ExitErrorBefore ? "Result: not installed; nothing was written"
-                                        : "Result: not installed; what this run had written was taken back");
+    LogLine(exitCode != ExitErrorDuring ? "Result: not installed; nothing was written"
+                                        : "Result: not installed; " + TakenBack());
     LogLine("Exit code: " + std::to_string(exitCode));
 }
 
@@ -26,16 +35,26 @@ void SetEndingCode(int code) {
 
 }  // namespace
 
-void ArmErrorEnding() {
+void ArmErrorEnding(int code) {
     Ending.ShowBox = ShowsMessages();
     Ending.Hear = HearError;
-    SetEndingCode(ExitErrorBefore);
+    // Without arguments the run ends as it always did: the report's box and exit code 1.
+    SetEndingCode(Options.AnyArgument ? code : 1);
 }
 
 void BeginStages() {
     StagesBegan = true;
+    // The files this run writes lie in its destination, and its journal says so before the first.
+    JournalDestination(DestDir);
     LogLine("Destination folder: " + DestDir);
     if (Options.AnyArgument) SetEndingCode(ExitErrorDuring);
+}
+
+void NoteTakeBack(const std::string& notPutBack) noexcept {
+    try {
+        NotPutBack = notPutBack;
+    } catch (...) {
+    }
 }
 
 int EndRun(bool completed) {
@@ -48,12 +67,12 @@ int EndRun(bool completed) {
         LogLine("Result: cancelled before the installation began; nothing was written");
     } else if (StageWasCancelled()) {
         code = ExitCancelledDuring;
-        LogLine("Result: cancelled during the installation; what this run had written was taken back");
+        LogLine("Result: cancelled during the installation; " + TakenBack());
     } else {
         code = ExitErrorDuring;
         LogLine(
-            "Result: a stage stopped (its window was closed, or the main executable could not be created); "
-            "what this run had written was taken back");
+            "Result: a stage stopped (its window was closed, or the main executable could not be created); " +
+            TakenBack());
     }
     LogLine("Exit code: " + std::to_string(code));
     return code;

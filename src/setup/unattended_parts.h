@@ -27,6 +27,6 @@ bool OpenRunLog();
 // The destination of an unattended run as the page's box would hold it, asked for once.
 const std::string& UnattendedDestinationEntry();
 
-// From here on an error ends the run with the unattended exit codes (3 until the stages begin),
-// logged and, unless suppressed, shown.
-void ArmErrorEnding();
+// From here on an error ends the run with Code (the stages raise it to 4 when they begin), logged
+// once the log is open and, unless the mode or /SUPPRESSMSGBOXES leaves boxes out, shown.
+void ArmErrorEnding(int code);
