@@ -42,22 +42,34 @@ std::string SidText(PSID sid) {
     return text;
 }
 
-// This process's default owner of what it makes: Administrators for an elevated administrator on
-// Windows; under Wine the user itself.
-std::string DefaultOwner() {
+// Who this process is: its user and the default owner of what it makes (Administrators for an
+// elevated administrator on Windows; under Wine the user itself).
+struct TSelf {
+    std::string User, Owner;
+};
+
+std::string TokenSid(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    if (size == 0 || !::GetTokenInformation(token, kind, &buffer[0], size, &size)) return {};
+    return SidText(kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(&buffer[0])->User.Sid
+                                     : reinterpret_cast<TOKEN_OWNER*>(&buffer[0])->Owner);
+}
+
+TSelf Self() {
     HANDLE raw = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return {};
     const UniqueHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.Get(), TokenOwner, nullptr, 0, &size);
-    std::string buffer(size, '\0');
-    if (size == 0 || !::GetTokenInformation(token.Get(), TokenOwner, &buffer[0], size, &size)) return {};
-    return SidText(reinterpret_cast<TOKEN_OWNER*>(&buffer[0])->Owner);
+    return {TokenSid(token.Get(), TokenUser), TokenSid(token.Get(), TokenOwner)};
 }
 
-bool Trusted(PSID sid, const std::string& owner) {
-    return ::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-           ::IsWellKnownSid(sid, WinCreatorOwnerSid) || (!owner.empty() && SidText(sid) == owner);
+bool Trusted(PSID sid, const TSelf& self) {
+    if (::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+        ::IsWellKnownSid(sid, WinCreatorOwnerSid))
+        return true;
+    const std::string text = SidText(sid);
+    return (!self.User.empty() && text == self.User) || (!self.Owner.empty() && text == self.Owner);
 }
 
 // Why the folder open in Folder is not the administrators' alone, or empty when it is.
@@ -73,8 +85,8 @@ std::string Untrusted(HANDLE folder) {
                                           &ownerSid, nullptr, &dacl, nullptr, &raw);
     if (error != ERROR_SUCCESS) return "has rights that cannot be read (" + ErrorReason(error) + ")";
     const UniqueLocalMemory descriptor(raw);
-    const std::string ownDefault = DefaultOwner();
-    if (!ownerSid || !Trusted(ownerSid, ownDefault)) return "is owned by " + SidText(ownerSid) + ", not by administrators";
+    const TSelf self = Self();
+    if (!ownerSid || !Trusted(ownerSid, self)) return "is owned by " + SidText(ownerSid) + ", not by administrators";
     if (!dacl) return "lets everybody write in it (it has no access list)";
     for (DWORD index = 0; index < dacl->AceCount; ++index) {
         void* raw_ace = nullptr;
@@ -87,7 +99,7 @@ std::string Untrusted(HANDLE folder) {
         }
         const auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(raw_ace);
         const PSID sid = const_cast<DWORD*>(&ace->SidStart);
-        if ((ace->Mask & WriteRights) && !Trusted(sid, ownDefault))
+        if ((ace->Mask & WriteRights) && !Trusted(sid, self))
             return "lets " + SidText(sid) + " write in it";
     }
     return {};
@@ -113,22 +125,22 @@ bool MakeFolder(const std::string& path) {
     return false;
 }
 
-// Moves what stands at Path out of the way by its name (a link is renamed, not followed), or
-// removes it when it cannot be moved. The new place, or empty when neither worked.
-std::string MoveAside(const std::string& path) {
-    for (int number = 1; number < 100; ++number) {
-        const std::string aside = path + " (untrusted " + std::to_string(number) + ")";
-        if (::GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-        if (::MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return aside;
-        break;
-    }
-    // A link to a folder is removed as a folder, a link to a file or a file as a file: the link
-    // alone goes, never what it points to.
+// Moves what stands at Path out of the way by its name, or removes it when that is a link: a
+// link is removed as itself (the link alone goes, never what it leads to), since a rename may
+// follow it (Wine's does, and moves the folder it leads to). The new place ("" for a removed
+// link), or false when neither worked.
+bool MoveAside(const std::string& path, std::string& aside) {
+    aside.clear();
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        ((attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryA(path.c_str()) : ::DeleteFileA(path.c_str())))
-        return "(removed)";
-    return {};
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryA(path.c_str()) || ::DeleteFileA(path.c_str())
+                                                       : ::DeleteFileA(path.c_str()) != FALSE;
+    for (int number = 1; number < 100; ++number) {
+        aside = path + " (untrusted " + std::to_string(number) + ")";
+        if (::GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        return ::MoveFileExA(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+    }
+    return false;
 }
 
 }  // namespace
@@ -169,6 +181,7 @@ const std::string& JournalFolderNote() { return FolderNote; }
 bool SecureJournalFolder(std::string& problem) noexcept {
     if (FolderHandle) return true;
     try {
+        std::string why;
         for (int attempt = 0; attempt < 3; ++attempt) {
             const DWORD attributes = ::GetFileAttributesA(FolderPath.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -178,7 +191,7 @@ bool SecureJournalFolder(std::string& problem) noexcept {
                 }
             }
             UniqueFileHandle folder = OpenFolder(FolderPath);
-            std::string why = folder ? Untrusted(folder.Get()) : "cannot be opened (" + ErrorReason(::GetLastError()) + ")";
+            why = folder ? Untrusted(folder.Get()) : "cannot be opened (" + ErrorReason(::GetLastError()) + ")";
             // The name's own attributes too: a link must not pass for the folder it leads to.
             const DWORD now = ::GetFileAttributesA(FolderPath.c_str());
             if (why.empty() && now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -188,17 +201,21 @@ bool SecureJournalFolder(std::string& problem) noexcept {
                 return true;
             }
             folder.Reset();
-            const std::string aside = MoveAside(FolderPath);
-            if (aside.empty()) {
-                problem = "The folder " + FolderPath + " " + why + ", and it cannot be moved aside (" +
-                          ErrorReason(::GetLastError()) + ").";
+            std::string aside;
+            if (!MoveAside(FolderPath, aside)) {
+                const DWORD error = ::GetLastError();
+                const DWORD now = ::GetFileAttributesA(FolderPath.c_str());
+                const bool link = now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_REPARSE_POINT);
+                problem = "The folder " + FolderPath + " " + why + ", and " +
+                          (link ? "the link cannot be removed (" : "it cannot be moved aside (") + ErrorReason(error) +
+                          ").";
                 return false;
             }
             FolderNote += (FolderNote.empty() ? "" : " ") + FolderPath + " " + why +
-                          (aside == "(removed)" ? "; the link was removed" : "; it was moved to " + aside) +
+                          (aside.empty() ? "; the link was removed" : "; it was moved to " + aside) +
                           ", and nothing in it was read.";
         }
-        problem = "The folder " + FolderPath + " keeps being replaced by one that is not the administrators' alone.";
+        problem = "The folder " + FolderPath + " " + why + " each time it is made again.";
     } catch (...) {
         problem = "The folder " + FolderPath + " cannot be examined (out of memory).";
     }
