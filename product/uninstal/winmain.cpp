@@ -127,9 +127,9 @@ bool IsTemporaryCopy(const std::string& own) {
                CSTR_EQUAL;
 }
 
-}  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+
+int Uninstall() {
     UseJournalOf(GLYPHWORK_PRODUCT_NAME);
     THandOverArguments handOver;
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
@@ -202,4 +202,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // No copy could be started: remove what can go now, the rest when Windows restarts.
     const int code = Report(RemoveProduct(folder, true));
     return code == ExitRemoved ? ExitRebootPending : code;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const int code = Uninstall();
+    // After the temporary copy has ended (it is waited for): the lock it inherited is gone too.
+    RunLock.Release();
+    return code;
 }

@@ -141,12 +141,13 @@ std::string EntryProblem(const TJournalEntry& entry, const std::string& destinat
                 !IsUninstallerCopyPlace(*aside, destination, places))
                 return "would move a file to a place the uninstaller does not use: " + *aside;
         }
-        const bool placed = (entry.Flags & RemoveIfUnchanged)
-                                ? IsProductPlace(entry.Path, destination, places, true)
-                                : IsShortcutPlace(entry.Path, places) ||
-                                      ((entry.Flags & MayMoveAside) && !places.TemporaryFolder.empty() &&
-                                       Same(ParentOf(entry.Path), places.TemporaryFolder) &&
-                                       IsUninstallerCopyPlace(entry.Path, destination, places));
+        // A file of the product (the install record too), a shortcut, or the uninstaller's own
+        // copy in the temporary folder.
+        const bool placed = IsProductPlace(entry.Path, destination, places, true) ||
+                            (!(entry.Flags & RemoveIfUnchanged) && IsShortcutPlace(entry.Path, places)) ||
+                            ((entry.Flags & MayMoveAside) && !places.TemporaryFolder.empty() &&
+                             Same(ParentOf(entry.Path), places.TemporaryFolder) &&
+                             IsUninstallerCopyPlace(entry.Path, destination, places));
         return placed ? "" : "names a file outside the product's places: " + entry.Path;
     }
     default:

@@ -182,7 +182,7 @@ bool SecureJournalFolder(std::string& problem) noexcept {
     if (FolderHandle) return true;
     try {
         std::string why;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             const DWORD attributes = ::GetFileAttributesA(FolderPath.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES) {
                 if (!MakeFolder(FolderPath) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -191,6 +191,10 @@ bool SecureJournalFolder(std::string& problem) noexcept {
                 }
             }
             UniqueFileHandle folder = OpenFolder(FolderPath);
+            // Removed by a run that just ended (it removes the folder when empty): make it again.
+            if (!folder && (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND) &&
+                ::GetFileAttributesA(FolderPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+                continue;
             why = folder ? Untrusted(folder.Get()) : "cannot be opened (" + ErrorReason(::GetLastError()) + ")";
             // The name's own attributes too: a link must not pass for the folder it leads to.
             const DWORD now = ::GetFileAttributesA(FolderPath.c_str());
@@ -234,6 +238,17 @@ bool TRunLock::Take(std::string& problem) noexcept {
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
         problem = "The lock " + path + " cannot be made (" + ErrorReason(error) + ").";
     return false;
+}
+
+void TRunLock::Release() noexcept {
+    if (!held_) return;
+    held_.Reset();
+    FolderHandle.Reset();
+    try {
+        ::DeleteFileA(JoinPath(FolderPath, LockName).c_str());
+        ::RemoveDirectoryA(FolderPath.c_str());
+    } catch (...) {
+    }
 }
 
 bool TRunLock::PassToChildren(bool pass) noexcept {

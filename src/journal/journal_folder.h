@@ -44,6 +44,9 @@ public:
     HANDLE Handle() const noexcept { return held_.Get(); }
     // Whether child processes started with inherited handles keep the lock.
     bool PassToChildren(bool pass) noexcept;
+    // Ends the lock, and removes the journal's folder when nothing is left in it (no journal kept
+    // for a later start, no other run's lock): a machine the product has left holds no trace of it.
+    void Release() noexcept;
 
 private:
     UniqueFileHandle held_;

@@ -91,7 +91,9 @@ std::string ProposeDestination(bool makeKey) {
     }
     if (!proposal.empty()) return proposal;
 
-    TRegIniFile windows(MakerKey);
+    // The class opens (and makes) a key of the current user before the root is switched; a look
+    // that must change nothing opens one that is always there instead.
+    TRegIniFile windows(makeKey ? MakerKey : "Software");
     windows.SetRootKey(HKEY_LOCAL_MACHINE);
     // When the key cannot be opened there is no current key, and the read below gives the default.
     windows.OpenKey("software\\microsoft\\windows", false);

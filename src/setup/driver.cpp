@@ -173,6 +173,7 @@ int SetupMain() {
     if (ended) {
         // Only what reading the proposal may have created (the maker's registry key).
         RollBackInstallation();
+        ReleaseRunLock();
         return *ended;
     }
     StartUp();
@@ -191,5 +192,7 @@ int SetupMain() {
     InBuffer.reset();
     OutBuffer.reset();
     // 0 without arguments, whatever the end; with arguments the end's own code.
-    return EndRun(completed);
+    const int code = EndRun(completed);
+    ReleaseRunLock();
+    return code;
 }

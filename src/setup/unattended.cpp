@@ -107,6 +107,8 @@ int RefuseAnotherRun(const std::string& problem) {
 
 }  // namespace
 
+void ReleaseRunLock() noexcept { RunLock.Release(); }
+
 void Tell(const std::string& text, UINT icon) {
     if (ShowsMessages()) ::MessageBoxA(nullptr, text.c_str(), SetupCaption().c_str(), MB_OK | icon);
 }

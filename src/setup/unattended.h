@@ -23,6 +23,8 @@ enum TSetupExitCode : int {
 // created, a template the run needs that is missing); nothing has been shown or written then
 // apart from the help or the error message.
 std::optional<int> TakeCommandLine();
+// The run is over: its lock goes, and with it the journal's folder when nothing is left in it.
+void ReleaseRunLock() noexcept;
 
 // Unattended runs: DestDir := /DIR or the proposal, as the destination page's box would hold it
 // (upper case), accepted by the page's own checks and created like there. An unacceptable

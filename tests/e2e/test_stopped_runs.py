@@ -46,6 +46,7 @@ class KillPoint:
     name: str
     where: Callable       # (dist, dest_unix) -> the condition of the read to hold
     committed: bool       # past the commit point: finished forward, not taken back
+    said: bool = True     # the recovery tells of it (not when only the first page's preparations are taken back)
 
 
 def after_step(step: str, nth: int = 1):
@@ -69,8 +70,8 @@ def in_split(nth: int):
 
 
 FIRST_INSTALL = [
-    KillPoint("the maker's key is about to be made", after_step("KeyCreated"), False),
-    KillPoint("the destination folder is about to be made", after_step("FolderCreated"), False),
+    KillPoint("the maker's key is about to be made", after_step("KeyCreated"), False, said=False),
+    KillPoint("the destination folder is about to be made", after_step("FolderCreated"), False, said=False),
     KillPoint("the archive is about to be made", after_step("Temporary"), False),
     KillPoint("the decode is about to begin", after_step("ProductFile"), False),
     KillPoint("the split's files are journalled, none written yet", after_step("ProductFile", 3), False),
@@ -179,6 +180,9 @@ class Machine:
             except ProcessLookupError:
                 pass
         proc.popen.wait(30)
+        # The machine is off only once nothing of it runs: a driver started before the killed
+        # server is gone would meet it on its way out.
+        self.env.prefix.wait_gone()
         self.transcript.note("power cut: Setup and the Wine server killed")
 
     def restart(self):
@@ -205,7 +209,10 @@ def stop_and_recover(m: Machine, dist, point: KillPoint, before: dict, after: di
     recovery_log = "C:\\stopped\\recovery.log"
     assert m.run_setup(dist, "/VERYSILENT", f"/LOG={recovery_log}", "/NOSUCHSWITCH") == 1
     said = [line for line in read_log(m.env, recovery_log) if line.startswith("Recovery: ")]
-    assert len(said) == 1 and said[0].endswith(FINISHED if point.committed else TAKEN_BACK), (point.name, said)
+    if point.said:
+        assert len(said) == 1 and said[0].endswith(FINISHED if point.committed else TAKEN_BACK), (point.name, said)
+    else:
+        assert said == [], (point.name, said)
     assert journal_left(m.env) == [], point.name
     now = m.state()
     expected = after if point.committed else before

@@ -2,6 +2,7 @@
 import os
 import shutil
 import subprocess
+import time
 import tempfile
 from pathlib import Path
 
@@ -102,16 +103,23 @@ class WinePrefix:
         subprocess.run([WINESERVER, "-w"], env=self.env(display), timeout=timeout,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def kill_server(self, display: str = "", timeout: float = 30.0):
-        """wineserver -k: ends every Wine process of this prefix, then the server."""
+    def kill_server(self, display: str = "", timeout: float = 120.0):
+        """wineserver -k: ends every Wine process of this prefix, then the server. Returns once
+        none of them is left: a program started earlier would meet the old server on its way out
+        (and be ended with it)."""
         if not self.path.exists():
             return
         subprocess.run([WINESERVER, "-k"], env=self.env(display), timeout=timeout,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            self.wait_server(display, timeout)
-        except subprocess.TimeoutExpired:
-            pass
+        self.wait_gone(timeout)
+
+    def wait_gone(self, timeout: float = 120.0):
+        """Waits until no process of this prefix is left (the wineserver included)."""
+        deadline = time.monotonic() + timeout
+        while self.processes():
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"processes of {self.path} still running after {timeout} s: {self.processes()}")
+            time.sleep(0.05)
 
     def copy_to(self, dest) -> "WinePrefix":
         """A fresh prefix with this one's contents. Only copy a prefix whose wineserver has exited."""

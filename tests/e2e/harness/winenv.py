@@ -55,7 +55,10 @@ class WineEnv:
             proc.kill()
         self._processes.clear()
         try:
-            self.prefix.kill_server(self.display.name if self.display.number is not None else "")
+            try:
+                self.prefix.kill_server(self.display.name if self.display.number is not None else "", timeout=30)
+            except (TimeoutError, subprocess.TimeoutExpired):
+                pass
             # Anything of this prefix that survived the wineserver's end is killed by its pid.
             for pid in self.prefix.processes():
                 try:

@@ -76,7 +76,7 @@ std::vector<TJournalEntry> Removal() {
             Entry(TJournalEntryKind::StopIfBlocked),
             Removed(std::string(Places.ProgramsFolder) + "\\Glyph\\Glyphwork.lnk", 0),
             own,
-            Removed(dest + "\\INSTALL.REC", 0 | RemoveIfUnchanged),
+            Removed(dest + "\\INSTALL.REC", 0),
             Registry(TJournalEntryKind::ValueRemoved, JournalRootLocalMachine, EntryKey, "DisplayName"),
             Registry(TJournalEntryKind::KeyRemovedIfEmpty, JournalRootLocalMachine, EntryKey),
             Registry(TJournalEntryKind::KeyRemovedIfEmpty, JournalRootCurrentUser, "Software\\Tallowbeck"),
