@@ -17,6 +17,17 @@ from steps import MAIN_CAPTION, pack, start_setup
 from test_unattended import read_log
 
 FOLDER = "C:\\ProgramData\\Glyphwork Setup"
+# The release build runs under emulation, four times slower: one case of each kind there.
+RELEASE_BUILD = platform().bits == 32
+
+
+not_on_release = pytest.mark.skipif(RELEASE_BUILD, reason="the test command's time: the 64-bit build runs it, and "
+                                                            "the release build runs a case of each kind")
+
+
+def cases(table, on_release):
+    """The cases of TABLE to run: all of them, or on the release build only those named."""
+    return [name for name in table if not RELEASE_BUILD or name in on_release]
 LOG = "C:\\trust\\setup.log"
 DEST = "C:\\TRUST\\DEST"
 RUN_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"
@@ -126,7 +137,7 @@ HOSTILE = {
 }
 
 
-@pytest.mark.parametrize("case", HOSTILE)
+@pytest.mark.parametrize("case", cases(HOSTILE, ["a system DLL 'overwritten' from a planted copy"]))
 def test_a_journal_that_reaches_outside_the_product_is_not_obeyed(wine_env, driver, victims, case):
     batches, copies = HOSTILE[case]
     plant(wine_env, journal(*batches), copies)
@@ -211,7 +222,7 @@ def test_a_genuine_journal_is_taken_back(wine_env, driver):
     assert kept(wine_env) == {}
 
 
-@pytest.mark.parametrize("case", list(damaged_cases()))
+@pytest.mark.parametrize("case", cases(damaged_cases(), ["a byte flipped early", "cut in the middle"]))
 def test_a_damaged_journal_is_kept_and_nothing_changes(wine_env, driver, case):
     data, copies = damaged_cases()[case]
     put_newer_files(wine_env)
@@ -224,8 +235,14 @@ def test_a_damaged_journal_is_kept_and_nothing_changes(wine_env, driver, case):
     assert f"it is kept as it is in {FOLDER}." in said[0], said
     assert dest_now(wine_env) == NEWER, "nothing was acted on in part"
     assert kept(wine_env) == planted, "every kept copy stays"
+    if case == "cut in the middle":  # the line docs/deployment.md shows
+        assert said == [f"Recovery: The journal {FOLDER}\\Journal.dat is damaged: it is 371 bytes long, but 743 bytes "
+                        f"of it were acknowledged. Nothing of it has been acted on, and it is kept as it is in {FOLDER}. "
+                        "Neither Setup nor the uninstaller of Glyphwork can run until an administrator has dealt with "
+                        "it (see the deployment guide)."], said
 
 
+@not_on_release
 def test_a_journal_that_cannot_be_read_is_kept_and_nothing_changes(wine_env, driver):
     put_newer_files(wine_env)
     data, copies = update_journal()
@@ -238,6 +255,7 @@ def test_a_journal_that_cannot_be_read_is_kept_and_nothing_changes(wine_env, dri
     assert dest_now(wine_env) == NEWER and kept(wine_env) == {**copies, "Journal.dat": "folder"}
 
 
+@not_on_release
 def test_a_crash_inside_the_last_batch_is_a_stop_not_damage(wine_env, driver):
     """The last batch written but never acknowledged (none of its changes began): ignored, and the
     acknowledged part taken back."""
@@ -263,7 +281,7 @@ def insecure(env, how: str):
         os.chown(folder, 65534, 65534)
 
 
-@pytest.mark.parametrize("how", ["writable by everyone", "owned by another user"])
+@pytest.mark.parametrize("how", cases(["writable by everyone", "owned by another user"], ["writable by everyone"]))
 def test_a_folder_others_could_write_is_moved_aside_unread(wine_env, driver, how):
     """A journal that would be obeyed in the administrators' folder (it takes back an update) is not
     even read when others could have written it."""
@@ -283,6 +301,7 @@ def test_a_folder_others_could_write_is_moved_aside_unread(wine_env, driver, how
     assert {p.name: p.read_bytes() for p in aside.iterdir()} == planted
 
 
+@not_on_release
 def test_a_folder_that_is_a_link_is_never_followed(wine_env, driver, tmp_path):
     """The link is not the administrators' folder: nothing behind it is read, moved or deleted. (On
     Windows the link itself is removed; Wine removes no link, so Setup refuses to start.)"""
@@ -307,6 +326,7 @@ def test_a_folder_that_is_a_link_is_never_followed(wine_env, driver, tmp_path):
                                   "removed"), said
 
 
+@not_on_release
 def test_a_file_that_cannot_be_put_back_is_named_and_the_next_start_finishes(wine_env, driver):
     from steps import end_test_program, start_test_program
     program = find_win_program("testapp.exe").read_bytes()
@@ -348,6 +368,7 @@ def test_a_file_where_the_folder_goes_is_moved_aside_and_the_installation_goes_o
     assert kept(wine_env) == {}
 
 
+@not_on_release
 def test_setup_stopped_at_its_first_page_is_put_right_without_a_word(fresh_env, transcript):
     """On a first installation the page makes the maker's key (journalled): a Setup killed there
     changed nothing else, and the next start removes the key without telling anybody."""
