@@ -97,8 +97,10 @@ bool WriteFileFrom(const std::string& source, const std::string& target, DWORD& 
             return false;
         }
         if (got == 0) break;
-        if (!::WriteFile(to.Get(), buffer, got, &put, nullptr) || put != got) {
-            error = ::GetLastError() ? ::GetLastError() : ERROR_DISK_FULL;
+        const BOOL wroteAll = ::WriteFile(to.Get(), buffer, got, &put, nullptr);
+        if (!wroteAll || put != got) {
+            // A short write says nothing more; the drive is full.
+            error = wroteAll ? ERROR_DISK_FULL : ::GetLastError();
             if (wrote) *wrote = true;
             return false;
         }

@@ -392,3 +392,40 @@ def test_setup_stopped_at_its_first_page_is_put_right_without_a_word(fresh_env, 
     # The key is gone again (this Setup, without a distribution, took its own run back as well).
     assert drv.reg_list("HKCU", "Software\\Tallowbeck") is None, "\n".join(read_log(fresh_env, LOG))
     assert kept(fresh_env) == {}
+
+
+@not_on_release
+def test_a_full_drive_under_the_journal_names_the_copy_that_could_not_be_written(wine_env, driver):
+    """The journal's folder on a drive of 64 KiB (the common application data is one: Wine reads a
+    mount point as a link, so the folder itself cannot be): the copy of a 200 KB file it is about to
+    replace does not fit. The report names that copy (not the product's file), and nothing is
+    changed."""
+    import random
+    import subprocess
+    from steps import MAIN_EXE
+    dist = pack(wine_env, "C:\\trust\\full", contents={"MAIN.EXE": bytes(1000), "UnInstal.Exe": bytes(500)},
+                disk_size=1457664, variant="Setup-Disks1.exe")
+    dest = wine_env.to_unix("C:\\TRUST\\FULL")
+    dest.mkdir(parents=True, exist_ok=True)
+    earlier = random.Random(9).randbytes(200000)
+    (dest / MAIN_EXE).write_bytes(earlier)
+    clear_journal_folder(wine_env)
+    folder = journal_folder(wine_env).parent
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs", str(folder)],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        pytest.skip(f"cannot mount a tmpfs here: {mounted.stderr.decode().strip()}")
+    try:
+        log = wine_env.to_unix(LOG)
+        log.parent.mkdir(parents=True, exist_ok=True)
+        code = start(wine_env, driver, dist.setup, "/VERYSILENT", "/DIR=C:\\TRUST\\FULL", f"/LOG={LOG}")
+        lines = read_log(wine_env, LOG)
+        assert code == 4, lines
+        errors = [line for line in lines if line.startswith("Error: ")]
+        assert len(errors) == 1 and errors[0].split("\n")[1] == "Disk full.", errors
+        named = errors[0].split("\n")[2]
+        assert named.startswith(FOLDER + "\\gws") and named.lower().endswith(".tmp"), errors
+        assert {p.name: p.read_bytes() for p in dest.iterdir()} == {MAIN_EXE: earlier}
+    finally:
+        subprocess.run(["umount", "-l", str(folder)], check=True)
+        clear_journal_folder(wine_env)
