@@ -13,4 +13,3 @@
 // Reads the install record of Folder. False (and Problem says why) when it is missing, damaged
 // or belongs to another folder: then nothing may be removed.
 bool ReadInstallRecord(const std::string& folder, TInstallRecord& record, std::string& problem);
-

@@ -9,10 +9,10 @@
 #include "generated/product_list.h"
 #include "hand_over.h"
 #include "journal/run_journal.h"
-#include "rtl/bin_file.h"  // PathLiesIn
-#include "rtl/exception.h"
 #include "paths.h"
 #include "recorded_files.h"
+#include "rtl/bin_file.h"  // PathLiesIn
+#include "rtl/exception.h"
 #include "shortcuts.h"
 #include "uninstall_entry.h"
 
@@ -219,8 +219,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     if (stopped) return report;
     ReportLeftEntry(report);
     if (keepOwnFile) {
-        if (FolderExists(folder) && !::RemoveDirectoryA(folder.c_str()))
-            DeleteWhenWindowsRestarts(folder);
+        if (FolderExists(folder) && !::RemoveDirectoryA(folder.c_str())) DeleteWhenWindowsRestarts(folder);
         return report;
     }
     RemoveFolder(folder, report);

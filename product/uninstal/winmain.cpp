@@ -127,8 +127,6 @@ bool IsTemporaryCopy(const std::string& own) {
                CSTR_EQUAL;
 }
 
-
-
 int Uninstall() {
     UseJournalOf(GLYPHWORK_PRODUCT_NAME);
     THandOverArguments handOver;

@@ -101,10 +101,9 @@ bool KindOfRun(TJournalEntryKind kind, TJournalRun run) {
 std::string EntryProblem(const TJournalEntry& entry, const std::string& destination, TJournalRun run,
                          const TJournalPlaces& places) {
     if (!KindOfRun(entry.Kind, run)) return "is not a step of this kind of run";
-    const bool needsDestination = entry.Kind == TJournalEntryKind::FileWritten ||
-                                  entry.Kind == TJournalEntryKind::FileRemoved ||
-                                  entry.Kind == TJournalEntryKind::FolderCreated ||
-                                  entry.Kind == TJournalEntryKind::FolderRemovedIfEmpty;
+    const bool needsDestination =
+        entry.Kind == TJournalEntryKind::FileWritten || entry.Kind == TJournalEntryKind::FileRemoved ||
+        entry.Kind == TJournalEntryKind::FolderCreated || entry.Kind == TJournalEntryKind::FolderRemovedIfEmpty;
     if (needsDestination && destination.empty()) return "comes before the run named its destination";
     switch (entry.Kind) {
     case TJournalEntryKind::Begun:

@@ -75,14 +75,15 @@ bool SameFileBytes(const std::string& a, const std::string& b) noexcept {
 bool WriteFileFrom(const std::string& source, const std::string& target, DWORD& error, int64_t* size,
                    bool* wrote) noexcept {
     if (wrote) *wrote = false;
-    UniqueFileHandle from(
-        ::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    UniqueFileHandle from(::CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!from) {
         error = ::GetLastError();
         return false;
     }
     // A file made new inherits the security of its folder; one that is there keeps its own.
-    UniqueFileHandle to(::CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle to(
+        ::CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!to) {
         error = ::GetLastError();
         if (wrote) *wrote = true;

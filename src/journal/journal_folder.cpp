@@ -75,14 +75,16 @@ bool Trusted(PSID sid, const TSelf& self) {
 // Why the folder open in Folder is not the administrators' alone, or empty when it is.
 std::string Untrusted(HANDLE folder) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(folder, &info)) return "cannot be examined (" + ErrorReason(::GetLastError()) + ")";
+    if (!::GetFileInformationByHandle(folder, &info))
+        return "cannot be examined (" + ErrorReason(::GetLastError()) + ")";
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return "is a file, not a folder";
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return "is a link to another place";
     PSID ownerSid = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR raw = nullptr;
-    const DWORD error = ::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                          &ownerSid, nullptr, &dacl, nullptr, &raw);
+    const DWORD error =
+        ::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &ownerSid,
+                          nullptr, &dacl, nullptr, &raw);
     if (error != ERROR_SUCCESS) return "has rights that cannot be read (" + ErrorReason(error) + ")";
     const UniqueLocalMemory descriptor(raw);
     const TSelf self = Self();
@@ -99,8 +101,7 @@ std::string Untrusted(HANDLE folder) {
         }
         const auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(raw_ace);
         const PSID sid = const_cast<DWORD*>(&ace->SidStart);
-        if ((ace->Mask & WriteRights) && !Trusted(sid, self))
-            return "lets " + SidText(sid) + " write in it";
+        if ((ace->Mask & WriteRights) && !Trusted(sid, self)) return "lets " + SidText(sid) + " write in it";
     }
     return {};
 }
@@ -247,8 +248,7 @@ void TRunLock::Release() noexcept {
     try {
         ::DeleteFileA(JoinPath(FolderPath, LockName).c_str());
         ::RemoveDirectoryA(FolderPath.c_str());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool TRunLock::PassToChildren(bool pass) noexcept {

@@ -49,8 +49,8 @@ TJournalPlaces PlacesOfThisMachine() {
 }
 
 bool ReadJournalFile(const std::string& path, std::string& bytes, DWORD& error) noexcept {
-    UniqueFileHandle file(
-        ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         error = ::GetLastError();
         return false;
@@ -133,7 +133,8 @@ TRecovery RecoverStoppedRun() noexcept {
             for (const TStepResult& step : FinishJournal(contents.Entries, stopped)) {
                 if (step.Outcome != TStepOutcome::Failed) continue;
                 recovery.Complete = false;
-                recovery.Problem += (recovery.Problem.empty() ? "" : ", ") + StepText(contents.Entries[step.Entry], step);
+                recovery.Problem +=
+                    (recovery.Problem.empty() ? "" : ", ") + StepText(contents.Entries[step.Entry], step);
             }
         } else {
             recovery.Problem = TakeBackJournal(contents.Entries);

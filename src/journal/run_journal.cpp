@@ -61,8 +61,8 @@ void StartJournal(TJournalRun run, const std::string& firstBatch) {
     const std::string path = JournalPath(), fresh = JournalStartPath();
     const std::string bytes = EncodeJournalStart(firstBatch);
     {
-        UniqueFileHandle start(::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueFileHandle start(
+            ::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!start) RaiseLastError(fresh);
         WriteAt(start.Get(), 0, bytes, fresh);
     }
@@ -73,8 +73,8 @@ void StartJournal(TJournalRun run, const std::string& firstBatch) {
         ::DeleteFileA(fresh.c_str());
         RaiseFileError(static_cast<int>(error), path);
     }
-    Journal = UniqueFileHandle(
-        ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Journal = UniqueFileHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!Journal) RaiseLastError(path);
     (void)run;
     Length = static_cast<uint32_t>(bytes.size());
@@ -95,7 +95,8 @@ void FlushParent(uint32_t root, const std::string& path) noexcept {
         ::RegFlushKey(RootKey(root));
         return;
     }
-    if (::RegOpenKeyExA(RootKey(root), path.substr(0, slash).c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return;
+    if (::RegOpenKeyExA(RootKey(root), path.substr(0, slash).c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
+        return;
     const UniqueRegKey parent(raw);
     ::RegFlushKey(parent.Get());
 }

@@ -75,10 +75,10 @@ void AbandonJournal() noexcept;
 struct TRecovery {
     bool Found = false;  // a stopped run that had changed the machine was put right, or tried to be
     TJournalRun Run = TJournalRun::Installation;
-    bool Forward = false;   // it had passed its commit point and was finished
-    bool Complete = true;   // false: something could not be put right; the journal stays
-    bool Damaged = false;   // the journal was not obeyed at all (damaged, or not a run of ours)
-    std::string Problem;    // not Complete: what is left, or what is wrong with the journal
+    bool Forward = false;  // it had passed its commit point and was finished
+    bool Complete = true;  // false: something could not be put right; the journal stays
+    bool Damaged = false;  // the journal was not obeyed at all (damaged, or not a run of ours)
+    std::string Problem;   // not Complete: what is left, or what is wrong with the journal
 };
 // Looks for a stopped run's journal and puts the machine right: never raises. The journal's
 // folder must have been secured (a run lock taken). Costs a look into the folder when there is

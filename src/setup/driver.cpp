@@ -141,7 +141,8 @@ void Abort() {
     if (ShowsMessages()) ::MessageBoxA(BackdropWnd, Config.AbortMessage.c_str(), Config.ProductName.c_str(), MB_OK);
     // Said only when it happens: a file another program holds keeps its earlier bytes aside.
     if (!left.empty() && ShowsMessages()) {
-        const std::string text = "These could not be put back as they were yet: " + left + ". Close the program that "
+        const std::string text = "These could not be put back as they were yet: " + left +
+                                 ". Close the program that "
                                  "uses them; the next start of Setup puts them back.";
         ::MessageBoxA(BackdropWnd, text.c_str(), Config.ProductName.c_str(), MB_OK | MB_ICONWARNING);
     }

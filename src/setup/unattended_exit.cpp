@@ -53,8 +53,7 @@ void BeginStages() {
 void NoteTakeBack(const std::string& notPutBack) noexcept {
     try {
         NotPutBack = notPutBack;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 int EndRun(bool completed) {
@@ -70,9 +69,8 @@ int EndRun(bool completed) {
         LogLine("Result: cancelled during the installation; " + TakenBack());
     } else {
         code = ExitErrorDuring;
-        LogLine(
-            "Result: a stage stopped (its window was closed, or the main executable could not be created); " +
-            TakenBack());
+        LogLine("Result: a stage stopped (its window was closed, or the main executable could not be created); " +
+                TakenBack());
     }
     LogLine("Exit code: " + std::to_string(code));
     return code;

@@ -10,8 +10,8 @@
 
 namespace {
 
-const TJournalPlaces Places{"C:\\windows\\Help", "C:\\users\\Admin\\Start Menu\\Programs",
-                            "C:\\users\\Admin\\Temp", "Software\\microsoft\\windows\\currentversion\\uninstall\\Glyphwork",
+const TJournalPlaces Places{"C:\\windows\\Help", "C:\\users\\Admin\\Start Menu\\Programs", "C:\\users\\Admin\\Temp",
+                            "Software\\microsoft\\windows\\currentversion\\uninstall\\Glyphwork",
                             "Software\\Tallowbeck"};
 const char* const Dest = "C:\\Program Files\\Glyphwork";
 const char* const EntryKey = "Software\\microsoft\\windows\\currentversion\\uninstall\\Glyphwork";
@@ -147,8 +147,7 @@ TEST(JournalChecks, AnEntryThatReachesElsewhereRefusesTheWholeJournal) {
         {"a temporary file that is not the uninstaller's copy", true,
          Removed(std::string(Places.TemporaryFolder) + "\\other.exe", MayMoveAside)},
         {"unknown flags", true, Removed(dest + "\\README", RemoveIfUnchanged | 8)},
-        {"the destination's parent removed", true,
-         Entry(TJournalEntryKind::FolderRemovedIfEmpty, "C:\\Program Files")},
+        {"the destination's parent removed", true, Entry(TJournalEntryKind::FolderRemovedIfEmpty, "C:\\Program Files")},
     };
     for (const Case& c : cases) {
         std::vector<TJournalEntry> entries = c.removal ? Removal() : Installation();
@@ -179,8 +178,8 @@ TEST(JournalChecks, TheOrderOfARunIsChecked) {
 TEST(JournalChecks, KeptCopyNames) {
     for (const char* good : {"gws1.tmp", "gws1A2F.tmp", "GWSBEEF.TMP", "gwsa.Tmp"})
         EXPECT_TRUE(IsKeptCopyName(good)) << good;
-    for (const char* bad : {"", "gws.tmp", "gws12345.tmp", "gwsXY.tmp", "gws1.tmp.exe", "..\\gws1.tmp",
-                            "gws1\\.tmp", "x\\gws1.tmp", "gws1.tmp:stream", "Journal.dat"})
+    for (const char* bad : {"", "gws.tmp", "gws12345.tmp", "gwsXY.tmp", "gws1.tmp.exe", "..\\gws1.tmp", "gws1\\.tmp",
+                            "x\\gws1.tmp", "gws1.tmp:stream", "Journal.dat"})
         EXPECT_FALSE(IsKeptCopyName(bad)) << bad;
 }
 
