@@ -183,3 +183,75 @@ def test_logo_and_icon():
     bmp = run("wrestool", "-x", "--raw", "--type=2", "--name=LOGO", RELEASE_SETUP)
     width, height, planes, bits = struct.unpack_from("<iiHH", bmp, 4)
     assert (width, abs(height), planes, bits) == (204, 66, 1, 4)
+
+
+# 32-bit Windows promises a 4-byte-aligned stack only (a dialog procedure called by user32 gets
+# no more), while the legacy SSE instructions with a memory operand fault unless it is 16-byte
+# aligned; only the VEX forms and these few take any address.
+UNALIGNED_SSE_FORMS = {"movups", "movupd", "movdqu", "lddqu", "movq", "movd", "movss", "movsd", "movlps", "movhps",
+                       "movlpd", "movhpd", "movddup", "insertps", "extractps", "maskmovdqu", "comiss", "comisd",
+                       "ucomiss", "ucomisd"}
+INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\s+(?:(?:lock|rep\w*|data16|addr32)\s+)*([a-z][a-z0-9.]*)\s*(.*)$")
+REALIGNS_STACK = re.compile(r"^and\s+\$0xff+[ec]0,%esp$")
+
+
+def aligned_sse_stack_form(mnemonic: str, operands: str) -> bool:
+    """Whether the instruction is a legacy SSE one whose memory operand on the stack (%esp or
+    %ebp based) must be 16-byte aligned."""
+    if "%xmm" not in operands or not re.search(r"\((%esp|%ebp)", operands) or mnemonic.startswith("v"):
+        return False
+    scalar = mnemonic.endswith(("ss", "sd")) and not mnemonic.startswith("p")
+    conversion = mnemonic.startswith(("cvt", "pinsr", "pextr", "pmovzx", "pmovsx", "round"))
+    return mnemonic not in UNALIGNED_SSE_FORMS and not scalar and not conversion
+
+
+def function_ranges(exe: Path):
+    """[start, end) of every function the executable's unwind tables (.eh_frame) describe: the
+    release build is stripped, and every function of ours has an entry there."""
+    frames = run("i686-w64-mingw32-objdump", "--dwarf=frames", exe).decode()
+    return sorted((int(a, 16), int(b, 16)) for a, b in re.findall(r"FDE cie=\w+ pc=([0-9a-f]+)\.\.([0-9a-f]+)", frames))
+
+
+def unaligned_sse_on_the_stack(exe: Path):
+    """Each instruction of EXE that needs a 16-byte-aligned stack in a function that does not
+    align its stack first, as (address, instruction, why)."""
+    ranges = function_ranges(exe)
+    found, realigned, current = [], set(), None
+    for line in run("i686-w64-mingw32-objdump", "-d", "--no-show-raw-insn", exe).decode().splitlines():
+        match = INSTRUCTION.match(line)
+        if not match:
+            continue
+        address, mnemonic, operands = int(match.group(1), 16), match.group(2), match.group(3).split("#")[0].strip()
+        current = next((r for r in ranges if r[0] <= address < r[1]), None) if current is None or not (
+            current[0] <= address < current[1]) else current
+        if REALIGNS_STACK.match(f"{mnemonic} {operands}") and current:
+            realigned.add(current)
+        if aligned_sse_stack_form(mnemonic, operands):
+            if current is None:
+                found.append((hex(address), f"{mnemonic} {operands}", "in no function of the unwind tables"))
+            elif current not in realigned:
+                found.append((hex(address), f"{mnemonic} {operands}",
+                              f"in the function at {current[0]:#x}, which does not align its stack first"))
+    return found
+
+
+def test_the_aligned_sse_check_recognises_the_forms():
+    # The forms found in a 32-bit build whose SHA-256 function did not align its stack.
+    assert aligned_sse_stack_form("sha256msg1", "(%esp,%ecx,1),%xmm1")
+    assert aligned_sse_stack_form("palignr", "$0x4,(%esp,%ecx,1),%xmm0")
+    assert aligned_sse_stack_form("movdqa", "%xmm0,0x10(%esp)")
+    assert aligned_sse_stack_form("paddd", "-0x28(%ebp),%xmm2")
+    assert not aligned_sse_stack_form("movdqu", "%xmm0,0x10(%esp)")
+    assert not aligned_sse_stack_form("vmovdqa", "%xmm0,0x10(%esp)")
+    assert not aligned_sse_stack_form("movss", "0x4(%esp),%xmm0")
+    assert not aligned_sse_stack_form("paddd", "0x10(%eax),%xmm2")
+    assert not aligned_sse_stack_form("mov", "0x10(%esp),%eax")
+    assert REALIGNS_STACK.match("and $0xfffffff0,%esp") and not REALIGNS_STACK.match("and $0xfffffff0,%eax")
+
+
+@pytest.mark.parametrize("exe", sorted(p.name for p in (BUILD / "win32" / "bin").glob("*.exe")) or ["Setup.exe"])
+def test_32_bit_sse_code_never_assumes_an_aligned_stack(exe):
+    path = BUILD / "win32" / "bin" / exe
+    assert path.is_file(), f"{path} was not built"
+    found = unaligned_sse_on_the_stack(path)
+    assert found == [], "\n".join(" ".join(f) for f in found)
