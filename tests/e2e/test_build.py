@@ -192,7 +192,8 @@ UNALIGNED_SSE_FORMS = {"movups", "movupd", "movdqu", "lddqu", "movq", "movd", "m
                        "movlpd", "movhpd", "movddup", "insertps", "extractps", "maskmovdqu", "comiss", "comisd",
                        "ucomiss", "ucomisd"}
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\s+(?:(?:lock|rep\w*|data16|addr32)\s+)*([a-z][a-z0-9.]*)\s*(.*)$")
-REALIGNS_STACK = re.compile(r"^and\s+\$0xff+[ec]0,%esp$")
+REALIGNS_STACK = re.compile(r"^and\s+\$0xf{6,7}[fec]0,%esp$")
+PROLOGUE_INSTRUCTIONS = 16
 
 
 def aligned_sse_stack_form(mnemonic: str, operands: str) -> bool:
@@ -205,33 +206,36 @@ def aligned_sse_stack_form(mnemonic: str, operands: str) -> bool:
     return mnemonic not in UNALIGNED_SSE_FORMS and not scalar and not conversion
 
 
-def function_ranges(exe: Path):
-    """[start, end) of every function the executable's unwind tables (.eh_frame) describe: the
-    release build is stripped, and every function of ours has an entry there."""
+def function_starts(exe: Path, instructions) -> list:
+    """Where the executable's functions begin: the release build is stripped, so they are taken
+    from the targets of direct calls and from the unwind tables (.eh_frame), which describe most
+    functions but not all (a static function with its arguments in registers may have no entry)."""
     frames = run("i686-w64-mingw32-objdump", "--dwarf=frames", exe).decode()
-    return sorted((int(a, 16), int(b, 16)) for a, b in re.findall(r"FDE cie=\w+ pc=([0-9a-f]+)\.\.([0-9a-f]+)", frames))
+    starts = {int(a, 16) for a in re.findall(r"FDE cie=\w+ pc=([0-9a-f]+)\.\.", frames)}
+    starts |= {int(m.group(1), 16) for _, mnemonic, operands in instructions if mnemonic == "call"
+               for m in [re.fullmatch(r"0x([0-9a-f]+)", operands)] if m}
+    return sorted(starts)
 
 
 def unaligned_sse_on_the_stack(exe: Path):
-    """Each instruction of EXE that needs a 16-byte-aligned stack in a function that does not
-    align its stack first, as (address, instruction, why)."""
-    ranges = function_ranges(exe)
-    found, realigned, current = [], set(), None
+    """Each instruction of EXE that needs a 16-byte-aligned stack in a function whose prologue
+    does not align the stack, as (address, instruction, why)."""
+    instructions = []
     for line in run("i686-w64-mingw32-objdump", "-d", "--no-show-raw-insn", exe).decode().splitlines():
         match = INSTRUCTION.match(line)
-        if not match:
+        if match:
+            instructions.append((int(match.group(1), 16), match.group(2), match.group(3).split("#")[0].strip()))
+    starts = function_starts(exe, instructions)
+    index = {address: i for i, (address, _, _) in enumerate(instructions)}
+    found = []
+    for address, mnemonic, operands in instructions:
+        if not aligned_sse_stack_form(mnemonic, operands):
             continue
-        address, mnemonic, operands = int(match.group(1), 16), match.group(2), match.group(3).split("#")[0].strip()
-        current = next((r for r in ranges if r[0] <= address < r[1]), None) if current is None or not (
-            current[0] <= address < current[1]) else current
-        if REALIGNS_STACK.match(f"{mnemonic} {operands}") and current:
-            realigned.add(current)
-        if aligned_sse_stack_form(mnemonic, operands):
-            if current is None:
-                found.append((hex(address), f"{mnemonic} {operands}", "in no function of the unwind tables"))
-            elif current not in realigned:
-                found.append((hex(address), f"{mnemonic} {operands}",
-                              f"in the function at {current[0]:#x}, which does not align its stack first"))
+        start = max((s for s in starts if s <= address), default=None)
+        prologue = instructions[index[start]:index[start] + PROLOGUE_INSTRUCTIONS] if start in index else []
+        if not any(REALIGNS_STACK.match(f"{m} {o}") for _, m, o in prologue):
+            where = f"the function at {start:#x}" if start is not None else "code before any known function"
+            found.append((hex(address), f"{mnemonic} {operands}", f"in {where}, whose prologue does not align the stack"))
     return found
 
 
