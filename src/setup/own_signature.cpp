@@ -199,6 +199,7 @@ int Refuse(const std::string& reason) {
     const std::string text = "Setup cannot start: " + reason +
                              "\r\n\r\nNothing was installed. Get the setup program again from its publisher.";
     LogLine(text);
+    LogLine("Result: not installed; nothing was written");
     LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
     if (ShowsMessages()) {
         ::MessageBoxA(nullptr, text.c_str(), (Config.ProductName + " Setup").c_str(), MB_OK | MB_ICONSTOP);

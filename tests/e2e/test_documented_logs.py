@@ -23,12 +23,13 @@ TIME = re.compile(r"^\d\d:\d\d:\d\d ")
 
 
 def quoted_log_lines(text: str) -> list:
-    """The lines of the document's code blocks that are log lines: those that begin with a time."""
+    """The lines of the document's code blocks that are log lines: those that begin with a time,
+    and the continuation lines (nine blanks) after them."""
     lines, in_block = [], False
     for line in text.splitlines():
         if line.startswith("```"):
             in_block = not in_block
-        elif in_block and TIME.match(line):
+        elif in_block and (TIME.match(line) or (lines and line.startswith(" " * 9) and line.strip())):
             lines.append(line)
     return lines
 
@@ -56,8 +57,8 @@ def test_the_comparison_finds_a_line_no_run_wrote():
     other_words = [real[0].replace("matches the", "agrees with the")]
     assert unmatched(same_but_figures, real) == []
     assert unmatched(other_words, real) == other_words
-    assert quoted_log_lines("```\n07:03:10 Exit code: 0\nExit code: 0\n```\n07:03:10 outside\n") == [
-        "07:03:10 Exit code: 0"]
+    assert quoted_log_lines("```\n07:03:10 Error: x\n         y\nExit code: 0\n```\n07:03:10 outside\n") == [
+        "07:03:10 Error: x", "         y"]
 
 
 def pack_sample(env, folder: str, *options) -> Distribution:
