@@ -236,13 +236,13 @@ std::optional<int> CheckOwnSignature() {
         const std::string reason = static_cast<unsigned long>(*answer.Result) == 0x80096010ul  // TRUST_E_BAD_DIGEST
                                        ? "its bytes no longer match its signature"
                                        : "its signature cannot be verified";
-        return Refuse(path + " was changed after it was signed: " + reason + " (WinVerifyTrust " +
-                      Hex(*answer.Result) + ").");
+        return Refuse(path + " was changed after it was signed: " + reason + " (WinVerifyTrust " + Hex(*answer.Result) +
+                      ").");
     }
     LogLine("Signature: matches the file; signed by " + DescribeSigner(answer.Signer) + "; " +
-            (*answer.Result == 0 ? std::string("the system trusts its certificate chain")
-                                 : "its certificate chain is not trusted here (WinVerifyTrust " + Hex(*answer.Result) +
-                                       ")"));
+            (*answer.Result == 0
+                 ? std::string("the system trusts its certificate chain")
+                 : "its certificate chain is not trusted here (WinVerifyTrust " + Hex(*answer.Result) + ")"));
     // The signature vouches for the volumes only through the SHA-256 digests of the checksum
     // block it covers: a CRC-32 can be kept by chosen bytes.
     const std::optional<TChecksumBlockSearch> sums = ChecksumsOfSignedFile(path);

@@ -28,13 +28,21 @@ protected:
             names.push_back(name);
         }
         WriteFile(Scratch / "SETUP.EXE", FakeSetupImage(ConfigMarker(1, 1)));
-        const std::string made = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Unit Test Signer' "
-                                 "-addext extendedKeyUsage=codeSigning -keyout '" +
-                                 Scratch / "key.pem" + "' -out '" + Scratch / "cert.pem" + "' 2>/dev/null";
+        const std::string made =
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Unit Test Signer' "
+            "-addext extendedKeyUsage=codeSigning -keyout '" +
+            Scratch / "key.pem" + "' -out '" + Scratch / "cert.pem" + "' 2>/dev/null";
         ASSERT_EQ(std::system(made.c_str()), 0);
-        std::vector<std::string> words = {"pack",      "--setup",   Scratch / "SETUP.EXE", "--out",
-                                          Dist(""),    "--sign-cert", Scratch / "cert.pem",  "--sign-key",
-                                          Scratch / "key.pem",       Scratch / "product"};
+        std::vector<std::string> words = {"pack",
+                                          "--setup",
+                                          Scratch / "SETUP.EXE",
+                                          "--out",
+                                          Dist(""),
+                                          "--sign-cert",
+                                          Scratch / "cert.pem",
+                                          "--sign-key",
+                                          Scratch / "key.pem",
+                                          Scratch / "product"};
         words.insert(words.end(), names.begin(), names.end());
         const TRunResult pack = RunTool(words);
         ASSERT_EQ(pack.ExitCode, 0) << pack.All();

@@ -122,8 +122,8 @@ TDistributionCheck CheckDistribution(const std::string& DistDir, const std::opti
         check.Warnings.push_back(setup.Path + ": no checksum block, so the volumes' CRC-32 cannot be checked");
     }
 
-    if (setup.Trailer.Signed && !(setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found &&
-                                  setup.Checksums.Checksums.HasSha256())) {
+    if (setup.Trailer.Signed &&
+        !(setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found && setup.Checksums.Checksums.HasSha256())) {
         check.Problems.push_back(setup.Path + ": signed, but " + OlderBlockText(setup.Checksums) +
                                  ", so the signature does not vouch for the volumes and the setup program refuses "
                                  "to start; pack the distribution again with this mkdist and sign the new Setup.exe");

@@ -75,9 +75,9 @@ TSetupFile ReadSetupFile(const std::string& Path) {
     try {
         static_cast<TAppendedCatalog&>(setup) = ReadAppendedCatalog(setup.Bytes.data(), end);
     } catch (const Exception& error) {
-        throw Exception(Path + ": no readable catalogue at its end: " + error.Message() +
-                        (SignerPaddedTheTrailer(setup.Bytes, end) ? std::string("; ") + SignedAfterOldPack
-                                                                  : std::string()));
+        throw Exception(
+            Path + ": no readable catalogue at its end: " + error.Message() +
+            (SignerPaddedTheTrailer(setup.Bytes, end) ? std::string("; ") + SignedAfterOldPack : std::string()));
     }
     return setup;
 }
