@@ -176,8 +176,9 @@ void CheckSignatureOf(TDistributionCheck& Check, const std::optional<std::string
                        "osslsigncode; on Windows, signtool verify /pa does)");
         return;
     }
+    // The bytes the catalogue and the checksums were read from, not the file as it may be now.
     const TSignatureReport signature =
-        JudgeSignature(Check.Setup.Path, CheckSignature(Check.Setup.Path, CaFile), CaFile);
+        JudgeSignature(Check.Setup.Path, CheckSignatureOfBytes(Check.Setup.Bytes, CaFile), CaFile);
     if (!signature.Good.empty()) Check.Good.push_back(signature.Good);
     if (!signature.Problem.empty()) Check.Problems.push_back(signature.Problem);
     if (!signature.Warning.empty()) Check.Warnings.push_back(signature.Warning);

@@ -26,7 +26,7 @@ void ListSignature(const TSetupFile& Setup, const TConsole& Console) {
         Console.Out << "  the signature is not checked by this mkdist\n";
         return;
     }
-    const TSignatureCheck check = CheckSignature(Setup.Path, std::nullopt);
+    const TSignatureCheck check = CheckSignatureOfBytes(Setup.Bytes, std::nullopt);
     const TSignatureReport report = JudgeSignature(Setup.Path, check, std::nullopt);
     if (check.Matches) {
         Console.Out << "  the signature matches the file; signer: "
