@@ -8,8 +8,11 @@
 #
 #   scripts/check-reproducible.sh [KEEP_FOLDER]
 #
-# The link time stamp is the one the first build used (its CMake cache records it), as a third
-# party would set SOURCE_DATE_EPOCH to the release's. KEEP_FOLDER, when given, receives the
+# The link time stamp is the one the first build used, as a third party would set
+# SOURCE_DATE_EPOCH to the release's: for the native and 64-bit programs from the first build's
+# CMake cache; for the release build from its Setup.exe's own header by the README's command
+# (scripts/release-epoch.sh), run in another time zone (America/New_York) than the first build's,
+# as is the whole release rebuild: the zone must change neither the stamp nor any byte. KEEP_FOLDER, when given, receives the
 # rebuild and is kept; otherwise it goes to a temporary folder that is removed afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,11 +43,11 @@ epoch_of() {  # build tree: the link time stamp it was configured with
     sed -n 's/^GLYPHWORK_BUILD_EPOCH:INTERNAL=//p' "$root/build/$1/CMakeCache.txt"
 }
 
-rebuild() {  # tree, targets, extra cmake arguments...
+rebuild() {  # tree, targets, extra cmake arguments...; $EPOCH, when set, is the time stamp to use
     local tree=$1 targets=$2; shift 2
     [[ -f "$root/build/$tree/CMakeCache.txt" ]] || { echo "build/$tree is not configured (run scripts/build.sh)" >&2; exit 1; }
     local epoch
-    epoch=$(epoch_of "$tree")
+    epoch=${EPOCH:-$(epoch_of "$tree")}
     echo "== rebuilding $targets of build/$tree (SOURCE_DATE_EPOCH=${epoch:-none})"
     if [[ -n "$epoch" ]]; then export SOURCE_DATE_EPOCH=$epoch; else unset SOURCE_DATE_EPOCH; fi
     cmake -S "$source" -B "$work/b/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHWORK_WERROR=ON "$@" >/dev/null
@@ -54,7 +57,12 @@ rebuild() {  # tree, targets, extra cmake arguments...
 
 rebuild native mkdist
 rebuild win64 "mkdist" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchain-x86_64-w64-mingw32.cmake" -DGLYPHWORK_TEST_BUILDS=OFF
-rebuild win32 "Setup glyphwork uninstal glyphwork_data" \
+release_epoch=$(TZ=America/New_York "$root/scripts/release-epoch.sh" "$root/build/win32/bin/Setup.exe")
+if [[ "$release_epoch" != "$(epoch_of win32)" ]]; then
+    echo "DIFFERENT: the time stamp read from Setup.exe in New York's zone is $release_epoch, the build's $(epoch_of win32)"
+    exit 1
+fi
+TZ=America/New_York EPOCH=$release_epoch rebuild win32 "Setup glyphwork uninstal glyphwork_data" \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchain-i686-w64-mingw32.cmake" -DGLYPHWORK_TEST_BUILDS=OFF
 
 different=0

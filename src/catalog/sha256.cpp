@@ -74,9 +74,19 @@ bool ProcessorHasShaExtensions() {
     return ssse3 && sse41 && ((ebx >> 29) & 1u);
 }
 
+// 32-bit Windows promises the stack only 4-byte aligned (a dialog procedure called by user32 gets
+// no more), and the compiler spills the message schedule with SSE forms that fault on a stack
+// that is not 16-byte aligned: there the function aligns its own stack first. The 64-bit
+// calling conventions align it already. (tests/e2e/test_build.py checks the 32-bit build's code.)
+#ifdef __i386__
+#define GLYPHWORK_ALIGNS_ITS_STACK __attribute__((force_align_arg_pointer))
+#else
+#define GLYPHWORK_ALIGNS_ITS_STACK
+#endif
+
 // The state is kept as the instructions want it: ABEF in one register, CDGH in the other.
-__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaExtensions(uint32_t State[8], const uint8_t* Blocks,
-                                                                           size_t Count) {
+GLYPHWORK_ALIGNS_ITS_STACK __attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaExtensions(
+    uint32_t State[8], const uint8_t* Blocks, size_t Count) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(State));
     __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(State + 4));

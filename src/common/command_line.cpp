@@ -9,6 +9,15 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A SHA-256 thumbprint as Windows shows it: 64 hexadecimal digits, either case.
+bool IsThumbprint(const std::string& text) {
+    if (text.size() != 64) return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
@@ -82,7 +91,7 @@ TSetupOptions ParseSetupArguments(const std::vector<std::string>& arguments) {
                                                            {"/?", &options.Help},
                                                            {"/HELP", &options.Help}};
     const std::pair<const char*, std::optional<std::string>*> valueSwitches[] = {
-        {"/DIR", &options.Dir}, {"/GROUP", &options.Group}, {"/LOG", &options.Log}};
+        {"/DIR", &options.Dir}, {"/GROUP", &options.Group}, {"/LOG", &options.Log}, {"/SIGNER", &options.Signer}};
     for (const std::string& argument : arguments) {
         const size_t equals = argument.find('=');
         const std::string name = UpperCaseAscii(argument.substr(0, equals));
@@ -94,8 +103,9 @@ TSetupOptions ParseSetupArguments(const std::vector<std::string>& arguments) {
             for (const auto& [switchName, flag] : plainSwitches) {
                 if (name == switchName) *flag = taken = true;
             }
-        } else if (!value.empty()) {
-            // An empty value names no folder, shortcut or file: refused like an unknown switch.
+        } else if (!value.empty() && (name != "/SIGNER" || IsThumbprint(value))) {
+            // An empty value names no folder, shortcut or file, and a thumbprint is 64 digits:
+            // refused like an unknown switch.
             for (const auto& [switchName, text] : valueSwitches) {
                 if (name == switchName) {
                     *text = value;
@@ -124,6 +134,7 @@ std::string SetupSwitchHelp() {
            "/NOICONS\tCreate no shortcut.\r\n"
            "/LOG=\"file\"\tWrite a log of every step into this file.\r\n"
            "/NORESTART\tAccepted; Setup never restarts Windows.\r\n"
+           "/SIGNER=thumbprint\tStart only when signed by the certificate of this SHA-256 thumbprint.\r\n"
            "/? or /HELP\tShow this list.\r\n"
            "\r\n"
            "With /SILENT or /VERYSILENT the licence agreement counts as accepted.\r\n"

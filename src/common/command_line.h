@@ -31,6 +31,9 @@ struct TSetupOptions {
     std::optional<std::string> Dir;    // /DIR=folder
     std::optional<std::string> Group;  // /GROUP=name of the shortcut
     std::optional<std::string> Log;    // /LOG=file
+    // /SIGNER=thumbprint: the SHA-256 thumbprint (64 hexadecimal digits) of the certificate the
+    // setup program must be signed with, or it does not start.
+    std::optional<std::string> Signer;
     // Arguments that are no switch of the setup program, or a switch without its value; as given.
     std::vector<std::string> Rejected;
 };

@@ -170,7 +170,7 @@ void LaunchProduct() {
 
 int SetupMain() {
     std::optional<int> ended = TakeCommandLine();
-    if (!ended) ended = RefuseBrokenSignature();
+    if (!ended) ended = CheckOwnSignature();
     if (ended) {
         // Only what reading the proposal may have created (the maker's registry key).
         RollBackInstallation();

@@ -10,6 +10,7 @@
 #include "rtl/bin_file.h"
 #include "rtl/callback_guard.h"
 #include "rtl/install_running.h"
+#include "rtl/win_handles.h"
 #include "stages/disk_prompt.h"
 #include "stages/integrity_checks.h"
 #include "stages/message_pump.h"
@@ -42,9 +43,32 @@ void LogCatalog() {
     for (const TCatalogEntry* entry = CatalogHead.get(); entry; entry = entry->Next.get()) ++files;
     LogLine("Catalogue read: " + std::to_string(files) + " files besides the main executable, " +
             std::to_string(CatalogTotal) + " bytes decoded, " +
-            (!CatalogChecks               ? "no checksum block"
+            (!CatalogChecks               ? "no checksum block: the volumes are not authenticated"
              : CatalogChecks->HasSha256() ? "checksum block present, with SHA-256 digests"
-                                          : "checksum block present, CRC-32 only"));
+                                          : "checksum block present, CRC-32 only: the volumes are not authenticated"));
+}
+
+// Files beside Setup.exe named like volumes past the distribution's count: never opened, only
+// said, as mkdist verify and unpack say them.
+void LogUnusedVolumes(int copied) {
+    WIN32_FIND_DATAA found{};
+    const std::string pattern = JoinPath(SourceDir, std::string(VolumeBaseName) + ".???");
+    const UniqueFindHandle search(::FindFirstFileA(pattern.c_str(), &found));
+    if (!search) return;
+    do {
+        const std::string name = found.cFileName;
+        const size_t dot = name.find('.');
+        if (dot != std::string(VolumeBaseName).size() || name.size() != dot + 4 ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            continue;
+        int number = 0;
+        for (size_t i = dot + 1; i < name.size() && number >= 0; ++i)
+            number = name[i] >= '0' && name[i] <= '9' ? number * 10 + (name[i] - '0') : -1;
+        if (number > copied) {
+            LogLine("Volume " + std::to_string(number) + " not read: " + JoinPath(SourceDir, name) +
+                    " is not part of this distribution, which has " + std::to_string(copied) + " volume(s)");
+        }
+    } while (::FindNextFileA(search.Get(), &found));
 }
 
 TBinaryFile OpenVolume(const std::string& path) {
@@ -117,6 +141,7 @@ void AssembleArchive(HWND dialog) {
     MeterScope meter(dialog);
     ReadCatalog();
     LogCatalog();
+    LogUnusedVolumes(VolumesCopiedFor(Config.DiskCount));
     TBinaryFile firstVolume = OpenVolume(JoinPath(SourceDir, Config.VolumeName));
     TAssembly work{dialog, {}, 0, -1};
     const std::string archive = JoinPath(DestDir, Config.ArchiveName);

@@ -183,3 +183,79 @@ def test_logo_and_icon():
     bmp = run("wrestool", "-x", "--raw", "--type=2", "--name=LOGO", RELEASE_SETUP)
     width, height, planes, bits = struct.unpack_from("<iiHH", bmp, 4)
     assert (width, abs(height), planes, bits) == (204, 66, 1, 4)
+
+
+# 32-bit Windows promises a 4-byte-aligned stack only (a dialog procedure called by user32 gets
+# no more), while the legacy SSE instructions with a memory operand fault unless it is 16-byte
+# aligned; only the VEX forms and these few take any address.
+UNALIGNED_SSE_FORMS = {"movups", "movupd", "movdqu", "lddqu", "movq", "movd", "movss", "movsd", "movlps", "movhps",
+                       "movlpd", "movhpd", "movddup", "insertps", "extractps", "maskmovdqu", "comiss", "comisd",
+                       "ucomiss", "ucomisd"}
+INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\s+(?:(?:lock|rep\w*|data16|addr32)\s+)*([a-z][a-z0-9.]*)\s*(.*)$")
+REALIGNS_STACK = re.compile(r"^and\s+\$0xf{6,7}[fec]0,%esp$")
+PROLOGUE_INSTRUCTIONS = 16
+
+
+def aligned_sse_stack_form(mnemonic: str, operands: str) -> bool:
+    """Whether the instruction is a legacy SSE one whose memory operand on the stack (%esp or
+    %ebp based) must be 16-byte aligned."""
+    if "%xmm" not in operands or not re.search(r"\((%esp|%ebp)", operands) or mnemonic.startswith("v"):
+        return False
+    scalar = mnemonic.endswith(("ss", "sd")) and not mnemonic.startswith("p")
+    conversion = mnemonic.startswith(("cvt", "pinsr", "pextr", "pmovzx", "pmovsx", "round"))
+    return mnemonic not in UNALIGNED_SSE_FORMS and not scalar and not conversion
+
+
+def function_starts(exe: Path, instructions) -> list:
+    """Where the executable's functions begin: the release build is stripped, so they are taken
+    from the targets of direct calls and from the unwind tables (.eh_frame), which describe most
+    functions but not all (a static function with its arguments in registers may have no entry)."""
+    frames = run("i686-w64-mingw32-objdump", "--dwarf=frames", exe).decode()
+    starts = {int(a, 16) for a in re.findall(r"FDE cie=\w+ pc=([0-9a-f]+)\.\.", frames)}
+    starts |= {int(m.group(1), 16) for _, mnemonic, operands in instructions if mnemonic == "call"
+               for m in [re.fullmatch(r"0x([0-9a-f]+)", operands)] if m}
+    return sorted(starts)
+
+
+def unaligned_sse_on_the_stack(exe: Path):
+    """Each instruction of EXE that needs a 16-byte-aligned stack in a function whose prologue
+    does not align the stack, as (address, instruction, why)."""
+    instructions = []
+    for line in run("i686-w64-mingw32-objdump", "-d", "--no-show-raw-insn", exe).decode().splitlines():
+        match = INSTRUCTION.match(line)
+        if match:
+            instructions.append((int(match.group(1), 16), match.group(2), match.group(3).split("#")[0].strip()))
+    starts = function_starts(exe, instructions)
+    index = {address: i for i, (address, _, _) in enumerate(instructions)}
+    found = []
+    for address, mnemonic, operands in instructions:
+        if not aligned_sse_stack_form(mnemonic, operands):
+            continue
+        start = max((s for s in starts if s <= address), default=None)
+        prologue = instructions[index[start]:index[start] + PROLOGUE_INSTRUCTIONS] if start in index else []
+        if not any(REALIGNS_STACK.match(f"{m} {o}") for _, m, o in prologue):
+            where = f"the function at {start:#x}" if start is not None else "code before any known function"
+            found.append((hex(address), f"{mnemonic} {operands}", f"in {where}, whose prologue does not align the stack"))
+    return found
+
+
+def test_the_aligned_sse_check_recognises_the_forms():
+    # The forms found in a 32-bit build whose SHA-256 function did not align its stack.
+    assert aligned_sse_stack_form("sha256msg1", "(%esp,%ecx,1),%xmm1")
+    assert aligned_sse_stack_form("palignr", "$0x4,(%esp,%ecx,1),%xmm0")
+    assert aligned_sse_stack_form("movdqa", "%xmm0,0x10(%esp)")
+    assert aligned_sse_stack_form("paddd", "-0x28(%ebp),%xmm2")
+    assert not aligned_sse_stack_form("movdqu", "%xmm0,0x10(%esp)")
+    assert not aligned_sse_stack_form("vmovdqa", "%xmm0,0x10(%esp)")
+    assert not aligned_sse_stack_form("movss", "0x4(%esp),%xmm0")
+    assert not aligned_sse_stack_form("paddd", "0x10(%eax),%xmm2")
+    assert not aligned_sse_stack_form("mov", "0x10(%esp),%eax")
+    assert REALIGNS_STACK.match("and $0xfffffff0,%esp") and not REALIGNS_STACK.match("and $0xfffffff0,%eax")
+
+
+@pytest.mark.parametrize("exe", sorted(p.name for p in (BUILD / "win32" / "bin").glob("*.exe")) or ["Setup.exe"])
+def test_32_bit_sse_code_never_assumes_an_aligned_stack(exe):
+    path = BUILD / "win32" / "bin" / exe
+    assert path.is_file(), f"{path} was not built"
+    found = unaligned_sse_on_the_stack(path)
+    assert found == [], "\n".join(" ".join(f) for f in found)

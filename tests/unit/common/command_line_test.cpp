@@ -137,10 +137,25 @@ TEST(SetupCommandLine, QuotedDirectoryThroughTheWholeWay) {
     EXPECT_TRUE(options.Rejected.empty());
 }
 
+// /SIGNER takes a SHA-256 thumbprint and nothing else: a shorter or longer value, or one with a
+// letter that is no hexadecimal digit, is refused as an unknown switch would be.
+TEST(SetupCommandLine, SignerTakesASha256ThumbprintOnly) {
+    const std::string thumbprint = "0123456789abcdefABCDEF0123456789abcdef0123456789ABCDEF0123456789";
+    const TSetupOptions taken = ParseSetupArguments({"/signer=" + thumbprint});
+    ASSERT_TRUE(taken.Signer);
+    EXPECT_EQ(*taken.Signer, thumbprint);
+    EXPECT_TRUE(taken.Rejected.empty());
+    const std::vector<std::string> refused = {"/SIGNER=" + thumbprint.substr(1), "/SIGNER=" + thumbprint + "0",
+                                              "/SIGNER=" + thumbprint.substr(1) + "g", "/SIGNER=", "/SIGNER"};
+    const TSetupOptions options = ParseSetupArguments(refused);
+    EXPECT_FALSE(options.Signer);
+    EXPECT_EQ(options.Rejected, refused);
+}
+
 TEST(SetupCommandLine, HelpNamesEverySwitchAndExitCode) {
     const std::string help = SetupSwitchHelp();
     for (const char* word : {"/SILENT", "/VERYSILENT", "/SUPPRESSMSGBOXES", "/DIR=", "/GROUP=", "/NOICONS",
-                             "/LOG=", "/NORESTART", "/?", "/HELP", "0 installed", "5 cancelled"})
+                             "/LOG=", "/NORESTART", "/SIGNER=", "/?", "/HELP", "0 installed", "5 cancelled"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -189,7 +189,9 @@ TEST_F(MkdistRoundTrip, PackingASignedSetupProgramRemovesItsSignature) {
     const TRunResult list = RunTool({"list", signedPath});
     EXPECT_EQ(list.ExitCode, 0) << list.All();
     EXPECT_NE(list.Out.find("signed: a certificate table of 48 bytes"), std::string::npos) << list.All();
-    EXPECT_EQ(list.Err.find("warning"), std::string::npos) << list.All();
+    // The table is no signature osslsigncode can read, and list says so.
+    EXPECT_NE(list.Out.find("the signature cannot be checked"), std::string::npos) << list.All();
+    EXPECT_NE(list.Err.find("osslsigncode cannot read the signature"), std::string::npos) << list.All();
 
     std::vector<std::string> words = PackWords("40000");
     words[2] = signedPath;

@@ -85,14 +85,9 @@ const TDamageCase DamageCases[] = {
     {"last volume missing", [](const MkdistVerify& t) { fs::remove(t.Dist("Glyphwor.003")); },
      "only 2 are here: Glyphwor.003 is missing"},
     {"middle volume missing", [](const MkdistVerify& t) { fs::remove(t.Dist("Glyphwor.002")); },
-     "Glyphwor.002: volume missing, although Glyphwor.003 exists"},
+     "only 1 are here: Glyphwor.002 is missing"},
     {"first volume missing", [](const MkdistVerify& t) { fs::remove(t.Dist("Glyphwor.001")); },
      "Glyphwor.001: the first volume is missing"},
-    {"extra volume",
-     [](const MkdistVerify& t) {
-         WriteFile(t.Dist("Glyphwor.004"), {1, 2, 3});
-     },
-     "copies only 3 of the 4 volumes"},
     {"count byte raised into the block",
      [](const MkdistVerify& t) {
          // The record taken from the block's last 28 bytes gets a name length that fits.
@@ -171,6 +166,27 @@ TEST_F(MkdistVerify, SetupProgramWithoutChecksumBlockStillVerifiesWithAWarning) 
     EXPECT_NE(run.Err.find("no checksum block"), std::string::npos) << run.All();
     const TRunResult list = RunTool({"list", Dist("SETUP.EXE")});
     EXPECT_NE(list.Out.find("checksums: none recorded"), std::string::npos) << list.All();
+}
+
+// Files named like volumes past the distribution's three are never read, by the setup program or
+// by mkdist: verify and unpack name them in a warning and pass, as the setup program names them
+// in its log and installs.
+TEST_F(MkdistVerify, VolumesPastTheCountAreSaidAndNotRead) {
+    WriteFile(Dist("Glyphwor.004"), {1, 2, 3});
+    WriteFile(Dist("glyphwor.007"), {4});
+    const TRunResult verify = RunTool({"verify", Scratch / "dist"});
+    EXPECT_EQ(verify.ExitCode, 0) << verify.All();
+    for (const char* name : {"Glyphwor.004", "glyphwor.007"}) {
+        EXPECT_NE(verify.Err.find(std::string("warning: ") + Dist(name) +
+                                  ": not part of this distribution, whose setup program copies 3 volume(s); "
+                                  "it is not read"),
+                  std::string::npos)
+            << verify.All();
+    }
+    const TRunResult unpack = RunTool({"unpack", Scratch / "dist", Scratch / "out"});
+    EXPECT_EQ(unpack.ExitCode, 0) << unpack.All();
+    EXPECT_NE(unpack.Err.find("Glyphwor.004: not part of this distribution"), std::string::npos) << unpack.All();
+    EXPECT_EQ(FileSize(Scratch / "out/Tail.Dat"), 6000u);
 }
 
 TEST_F(MkdistVerify, ListShowsTheRecordedChecksums) {

@@ -5,9 +5,36 @@
 #include "distribution_names.h"
 #include "rtl/exception.h"
 #include "setup_config_marker.h"
+#include "signature_check.h"
 #include "stream_decoder.h"
 
 namespace {
+
+std::string OlderBlockText(const TChecksumBlockSearch& Sums) {
+    if (Sums.Kind != TChecksumBlockSearch::TKind::Found) return "without a checksum block";
+    return "its checksum block (version " + std::to_string(Sums.Checksums.Version) + ") has no SHA-256 digests";
+}
+
+// How many volumes the setup program copies: its configuration's count, or else the checksum
+// block's, or else every volume there is.
+size_t VolumesUsed(const TDistributionCheck& Check) {
+    const TSetupFile& setup = Check.Setup;
+    if (const std::optional<TSetupConfig> config = FindSetupConfig(setup.Bytes.data(), setup.TrailerStart))
+        return size_t(VolumesCopiedFor(config->DiskCount));
+    if (setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found) return setup.Checksums.Checksums.Volumes.size();
+    return Check.Volumes.Paths.size();
+}
+
+// Files named like volumes that the setup program never opens: they are left out of every check
+// and said, as the setup program says them in its log.
+void SetAsideUnusedVolumes(TDistributionCheck& Check) {
+    const size_t used = VolumesUsed(Check);
+    KeepFirstVolumes(Check.Volumes, used);
+    for (const std::string& path : Check.Volumes.Beyond) {
+        Check.Warnings.push_back(path + ": not part of this distribution, whose setup program copies " +
+                                 std::to_string(used) + " volume(s); it is not read");
+    }
+}
 
 void CheckAgainstSetupConfig(TDistributionCheck& Check) {
     const TSetupFile& setup = Check.Setup;
@@ -23,9 +50,6 @@ void CheckAgainstSetupConfig(TDistributionCheck& Check) {
     if (copied > count) {
         Check.Problems.push_back(built + " and asks for " + std::to_string(copied) + " volume(s), but only " +
                                  std::to_string(count) + " are here: " + VolumeFileName(count + 1) + " is missing");
-    } else if (copied < count) {
-        Check.Problems.push_back(built + " and copies only " + std::to_string(copied) + " of the " +
-                                 std::to_string(count) + " volumes; pack the distribution again");
     } else {
         Check.Good.push_back("the setup program copies all " + std::to_string(count) + " volume(s)");
     }
@@ -63,6 +87,7 @@ TDistributionCheck CheckDistribution(const std::string& DistDir, const std::opti
         check.Problems.push_back(error.Message());
         return check;
     }
+    SetAsideUnusedVolumes(check);
     const TVolumeSet& volumes = check.Volumes;
     if (volumes.Paths.size() > size_t(MaxVolumes)) {
         check.Problems.push_back(DistDir + ": " + std::to_string(volumes.Paths.size()) +
@@ -95,6 +120,13 @@ TDistributionCheck CheckDistribution(const std::string& DistDir, const std::opti
         }
     } else if (setup.Checksums.Kind == TChecksumBlockSearch::TKind::Absent) {
         check.Warnings.push_back(setup.Path + ": no checksum block, so the volumes' CRC-32 cannot be checked");
+    }
+
+    if (setup.Trailer.Signed &&
+        !(setup.Checksums.Kind == TChecksumBlockSearch::TKind::Found && setup.Checksums.Checksums.HasSha256())) {
+        check.Problems.push_back(setup.Path + ": signed, but " + OlderBlockText(setup.Checksums) +
+                                 ", so the signature does not vouch for the volumes and the setup program refuses "
+                                 "to start; pack the distribution again with this mkdist and sign the new Setup.exe");
     }
 
     if (!ArchiveCouldHold(size_t(volumes.TotalBytes), catalog.Total)) {
@@ -132,4 +164,22 @@ void CheckDecodedStream(TDistributionCheck& Check, const TVolumeDecodeResult& De
     } else {
         Check.Good.push_back("the decoded stream's CRC-32 " + HexCrc(Decoded.Crc) + " matches");
     }
+}
+
+void CheckSignatureOf(TDistributionCheck& Check, const std::optional<std::string>& CaFile) {
+    if (!Check.Setup.Trailer.Signed) return;
+    if (!SignatureCheckAvailable()) {
+        // Asked for a chain check that cannot be made: an error, not a pass.
+        (CaFile ? Check.Problems : Check.Warnings)
+            .push_back(Check.Setup.Path +
+                       ": its Authenticode signature is not checked by this mkdist (the Linux mkdist checks it with "
+                       "osslsigncode; on Windows, signtool verify /pa does)");
+        return;
+    }
+    // The bytes the catalogue and the checksums were read from, not the file as it may be now.
+    const TSignatureReport signature =
+        JudgeSignature(Check.Setup.Path, CheckSignatureOfBytes(Check.Setup.Bytes, CaFile), CaFile);
+    if (!signature.Good.empty()) Check.Good.push_back(signature.Good);
+    if (!signature.Problem.empty()) Check.Problems.push_back(signature.Problem);
+    if (!signature.Warning.empty()) Check.Warnings.push_back(signature.Warning);
 }

@@ -25,6 +25,11 @@ struct TDistributionCheck {
 // with a catalogue can be found or read.
 TDistributionCheck CheckDistribution(const std::string& DistDir, const std::optional<std::string>& SetupName);
 
+// Adds what the Authenticode signature of a signed setup program shows (signature_check.h): a
+// signature that no longer matches the file is a problem, and so is a chain that does not verify
+// against CaFile when one is given. Nothing for an unsigned setup program.
+void CheckSignatureOf(TDistributionCheck& Check, const std::optional<std::string>& CaFile);
+
 // Adds what the decoded stream shows: whether the volumes held all of it, and its CRC-32 and
 // SHA-256 against the checksum block.
 void CheckDecodedStream(TDistributionCheck& Check, const TVolumeDecodeResult& Decoded);

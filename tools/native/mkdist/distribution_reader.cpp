@@ -36,11 +36,29 @@ std::vector<std::string> RegularFileNamesIn(const std::string& Folder) {
     return names;
 }
 
-// Said beside the problems of a signed file: one packed by an earlier mkdist, which did not align
-// it, and signed afterwards has the signer's padding behind its trailer.
+// Said beside the problems of a signed file that an earlier mkdist packed without aligning it
+// and that was signed afterwards: the signing tool put up to 7 zero bytes behind its trailer.
 const char* const SignedAfterOldPack =
-    "the catalogue is read in front of the signature; a setup program signed after packing must come from a "
-    "mkdist pack that aligns it to 8 bytes: pack it again with this mkdist, then sign it";
+    "the catalogue is read in front of the signature, but the signing tool padded the file to 8 bytes behind "
+    "it, as it does for a setup program packed by an earlier mkdist: pack it again with this mkdist, then sign it";
+
+// Whether the file reads as a sound catalogue once the zero bytes a signing tool puts in front of
+// the certificate table (1 to 7) are taken off: the case SignedAfterOldPack describes, and no other.
+bool SignerPaddedTheTrailer(const std::vector<uint8_t>& Bytes, const TTrailerEnd& End) {
+    if (!End.Signed) return false;
+    for (uint64_t padding = 1; padding < CertificateTableAlignment && padding <= End.End; ++padding) {
+        if (Bytes[size_t(End.End - padding)] != 0) return false;
+        TTrailerEnd unpadded = End;
+        unpadded.End = End.End - padding;
+        try {
+            const TAppendedCatalog appended = ReadAppendedCatalog(Bytes.data(), unpadded);
+            if (AppendedCatalogProblems(Bytes.data(), Bytes.size(), appended).empty()) return true;
+        } catch (const Exception&) {
+            // Not with this much padding.
+        }
+    }
+    return false;
+}
 
 bool HasExeExtension(const std::string& Name) {
     return Name.size() > 4 && UpperCaseAscii(Name.substr(Name.size() - 4)) == ".EXE";
@@ -57,15 +75,16 @@ TSetupFile ReadSetupFile(const std::string& Path) {
     try {
         static_cast<TAppendedCatalog&>(setup) = ReadAppendedCatalog(setup.Bytes.data(), end);
     } catch (const Exception& error) {
-        throw Exception(Path + ": no readable catalogue at its end: " + error.Message() +
-                        (end.Signed ? std::string("; ") + SignedAfterOldPack : std::string()));
+        throw Exception(
+            Path + ": no readable catalogue at its end: " + error.Message() +
+            (SignerPaddedTheTrailer(setup.Bytes, end) ? std::string("; ") + SignedAfterOldPack : std::string()));
     }
     return setup;
 }
 
 std::vector<std::string> SetupFileProblems(const TSetupFile& Setup) {
     std::vector<std::string> problems = AppendedCatalogProblems(Setup.Bytes.data(), Setup.Bytes.size(), Setup);
-    if (!problems.empty() && Setup.Trailer.Signed) problems.push_back(SignedAfterOldPack);
+    if (!problems.empty() && SignerPaddedTheTrailer(Setup.Bytes, Setup.Trailer)) problems.push_back(SignedAfterOldPack);
     return problems;
 }
 
@@ -108,23 +127,34 @@ TVolumeSet ReadVolumes(const std::string& Folder) {
     if (numbers.empty() || numbers.front() != 1) {
         throw Exception(PathIn(Folder, VolumeFileName(1)) + ": the first volume is missing");
     }
-    TVolumeSet volumes;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        const int expected = int(i) + 1;
-        if (numbers[i] != expected) {
-            throw Exception(PathIn(Folder, VolumeFileName(expected)) + ": volume missing, although " +
-                            VolumeFileName(numbers[i]) + " exists");
-        }
-        // The setup program opens the volume by its exact name; find the stored spelling.
-        std::string path = PathIn(Folder, VolumeFileName(expected));
+    // The setup program opens a volume by its exact name; find the stored spelling.
+    const auto pathOf = [&Folder](int Number) {
+        std::string path = PathIn(Folder, VolumeFileName(Number));
         if (!FileExists(path)) {
             for (const std::string& name : RegularFileNamesIn(Folder)) {
-                if (VolumeNumberOf(name) == expected) path = PathIn(Folder, name);
+                if (VolumeNumberOf(name) == Number) path = PathIn(Folder, name);
             }
         }
-        volumes.Paths.push_back(path);
-        volumes.Sizes.push_back(RegularFileSize(path));
+        return path;
+    };
+    TVolumeSet volumes;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] != int(i) + 1 || !volumes.Beyond.empty()) {
+            volumes.Beyond.push_back(pathOf(numbers[i]));
+            continue;
+        }
+        volumes.Paths.push_back(pathOf(numbers[i]));
+        volumes.Sizes.push_back(RegularFileSize(volumes.Paths.back()));
         volumes.TotalBytes += volumes.Sizes.back();
     }
     return volumes;
+}
+
+void KeepFirstVolumes(TVolumeSet& Volumes, size_t Count) {
+    if (Volumes.Paths.size() <= Count) return;
+    Volumes.Beyond.insert(Volumes.Beyond.begin(), Volumes.Paths.begin() + long(Count), Volumes.Paths.end());
+    Volumes.Paths.resize(Count);
+    Volumes.Sizes.resize(Count);
+    Volumes.TotalBytes = 0;
+    for (const uint64_t size : Volumes.Sizes) Volumes.TotalBytes += size;
 }

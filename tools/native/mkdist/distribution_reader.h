@@ -30,14 +30,20 @@ std::vector<std::string> SetupFileProblems(const TSetupFile& Setup);
 std::string FindSetupProgram(const std::string& Folder, const std::optional<std::string>& Name);
 
 struct TVolumeSet {
-    std::vector<std::string> Paths;  // Glyphwor.001, .002, ... in order
-    std::vector<uint64_t> Sizes;     // their lengths
-    uint64_t TotalBytes = 0;         // the archive they make joined
+    std::vector<std::string> Paths;   // Glyphwor.001, .002, ... in order
+    std::vector<uint64_t> Sizes;      // their lengths
+    uint64_t TotalBytes = 0;          // the archive they make joined
+    std::vector<std::string> Beyond;  // files named like volumes that the distribution does not use
 };
 
 // The volumes in Folder, from Glyphwor.001 up to the last one without a gap; their bytes are not
-// read. Raises Exception when Glyphwor.001 is missing or a later number exists after a missing one.
+// read. Files named like later volumes (after a gap) go to Beyond. Raises Exception when
+// Glyphwor.001 is missing.
 TVolumeSet ReadVolumes(const std::string& Folder);
+
+// Keeps the first Count volumes and moves the others to Beyond: the setup program copies
+// Count volumes and never opens the rest.
+void KeepFirstVolumes(TVolumeSet& Volumes, size_t Count);
 
 // Numbers of the files named like volumes ("Glyphwor.NNN", any case) in Folder, ascending.
 std::vector<int> VolumeNumbersIn(const std::string& Folder);

@@ -8,6 +8,7 @@
 #include "distribution_reader.h"
 #include "rtl/exception.h"
 #include "setup_config_marker.h"
+#include "signature_check.h"
 
 namespace {
 
@@ -17,6 +18,25 @@ std::string Row(const std::string& Number, const std::string& Name, long long Of
     std::snprintf(line, sizeof line, "%4s  %-19s %11lld %11lld  %s\n", Number.c_str(), Name.c_str(), Offset, Size,
                   Destination.c_str());
     return line;
+}
+
+// Whether the signature still matches the file, and who made it; the chain is verify's business.
+void ListSignature(const TSetupFile& Setup, const TConsole& Console) {
+    if (!SignatureCheckAvailable()) {
+        Console.Out << "  the signature is not checked by this mkdist\n";
+        return;
+    }
+    const TSignatureCheck check = CheckSignatureOfBytes(Setup.Bytes, std::nullopt);
+    const TSignatureReport report = JudgeSignature(Setup.Path, check, std::nullopt);
+    if (check.Matches) {
+        Console.Out << "  the signature matches the file; signer: "
+                    << (check.Signer.empty() ? std::string("unnamed") : check.Signer) << "\n";
+    } else {
+        Console.Out << (check.Ran && !check.SignedDigest.empty() && !check.FileDigest.empty()
+                            ? "  the signature does NOT match the file: it was changed after signing\n"
+                            : "  the signature cannot be checked\n");
+        Console.Warn(report.Problem);
+    }
 }
 
 }  // namespace
@@ -69,6 +89,7 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
     if (setup.Trailer.Signed) {
         Console.Out << "signed: a certificate table of " << setup.Trailer.TableSize << " bytes at "
                     << setup.Trailer.TableAt << ", after the catalogue\n";
+        ListSignature(setup, Console);
     }
     for (const std::string& problem : SetupFileProblems(setup)) Console.Warn(setup.Path + ": " + problem);
     return 0;

@@ -21,7 +21,7 @@ const std::map<std::string, std::set<std::string>>& ValueOptions() {
     static const std::map<std::string, std::set<std::string>> options = {
         {"pack", {"setup", "out", "disk-size", "sign-cert", "sign-key", "sign-pass-file"}},
         {"list", {}},
-        {"unpack", {"setup"}},
+        {"unpack", {"setup", "ca-file"}},
         {"verify", {"setup", "ca-file"}},
         {"compress", {}},
         {"decompress", {"size"}},

@@ -7,6 +7,10 @@ bool SignatureCheckAvailable() { return false; }
 
 TSignatureCheck CheckSignature(const std::string&, const std::optional<std::string>&) { return TSignatureCheck(); }
 
+TSignatureCheck CheckSignatureOfBytes(const std::vector<uint8_t>&, const std::optional<std::string>&) {
+    return TSignatureCheck();
+}
+
 #else
 
 #include <spawn.h>
@@ -92,6 +96,24 @@ TSignatureCheck CheckSignature(const std::string& Path, const std::optional<std:
     const size_t signer = check.Output.find("Signer's certificate:");
     if (signer != std::string::npos) check.Signer = ValueAfter(check.Output.substr(signer), "Subject");
     check.ChainTrusted = check.Matches && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return check;
+}
+
+TSignatureCheck CheckSignatureOfBytes(const std::vector<uint8_t>& Bytes, const std::optional<std::string>& CaFile) {
+    char name[] = "/tmp/mkdist-signed-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) return TSignatureCheck();  // not Ran: judged as a check that could not be made
+    size_t written = 0;
+    while (written < Bytes.size()) {
+        const ssize_t put = ::write(fd, Bytes.data() + written, Bytes.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        written += size_t(put);
+    }
+    ::close(fd);
+    TSignatureCheck check;
+    if (written == Bytes.size()) check = CheckSignature(name, CaFile);
+    ::unlink(name);
     return check;
 }
 

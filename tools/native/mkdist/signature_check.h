@@ -3,8 +3,10 @@
 // chain leads to a trusted issuer.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct TSignatureCheck {
     bool Ran = false;           // osslsigncode could be started
@@ -21,6 +23,11 @@ bool SignatureCheckAvailable();
 
 // Runs "osslsigncode verify -in Path [-CAfile CaFile]" and reads what it says.
 TSignatureCheck CheckSignature(const std::string& Path, const std::optional<std::string>& CaFile);
+
+// The same check of the file's bytes as they were read (a private temporary copy), so that what
+// the signature is found to cover is exactly what the caller goes on to use, even if the file is
+// replaced meanwhile.
+TSignatureCheck CheckSignatureOfBytes(const std::vector<uint8_t>& Bytes, const std::optional<std::string>& CaFile);
 
 // The judgement of a check, as verify reports it.
 struct TSignatureReport {

@@ -165,6 +165,7 @@ int RunUnpack(const TCommandLine& Line, const TConsole& Console) {
     const std::string& outDir = Line.Arguments[1];
 
     TDistributionCheck check = CheckDistribution(distDir, Line.Option("setup"));
+    CheckSignatureOf(check, Line.Option("ca-file"));
     if (!check.Problems.empty()) Refuse(distDir, check.Problems, Console);
     for (const std::string& warning : check.Warnings) Console.Warn(warning);
     const TCatalogTrailer& catalog = check.Setup.Catalog;

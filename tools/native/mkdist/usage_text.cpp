@@ -21,22 +21,26 @@ Usage:
       packed SETUP_EXE afterwards with any Authenticode tool, as the last change to it.
   mkdist list SETUP_EXE
       Shows the catalogue: name, offset, size and where the setup program puts each file,
-      and the checksums recorded for the volumes, the catalogue and the decoded stream.
-  mkdist unpack [--setup NAME] DIST_DIR OUT_DIR
+      the checksums recorded for the volumes, the catalogue and the decoded stream, and
+      whether a signed SETUP_EXE's signature still matches it, and its signer.
+  mkdist unpack [--setup NAME] [--ca-file FILE] DIST_DIR OUT_DIR
       Installs like the setup program, without Windows: joins the volumes, decodes them and
       splits the stream. The main executable becomes OUT_DIR/Glyphwork.Exe, help files
       (".HLP") go to OUT_DIR/Help (standing in for the Windows help folder), all other
       files to OUT_DIR; ".LIB" and ".DTP" files already in OUT_DIR are kept. Everything
-      verify checks is checked first: a damaged distribution writes nothing. Each file is
-      written under a temporary name and renamed into place (a symbolic link there is
-      replaced, not followed).
+      verify checks is checked first, a signature included (--ca-file as for verify): a
+      damaged distribution, or a signed one whose signature fails, writes nothing. Each
+      file is written under a temporary name and renamed into place (a symbolic link there
+      is replaced, not followed).
   mkdist verify [--setup NAME] [--ca-file FILE] DIST_DIR
       Decodes the distribution and checks it is complete and matches its catalogue and
       checksums (size, CRC-32 and SHA-256 of every volume, of the catalogue and of the
       decoded stream). A signed setup program's signature is checked with osslsigncode:
-      a signature that no longer matches the file is an error; the signer is shown, and
-      the certificate chain is checked against FILE, or else the system's certificates
-      (a chain that does not lead there is only a warning without --ca-file). The Windows
+      a signature that no longer matches the file is an error, and so is a signed setup
+      program whose checksums have no SHA-256 digests (an earlier mkdist's: pack it again
+      and sign it anew); the signer is shown, and the certificate chain is checked against
+      FILE, or else the system's certificates (a chain that does not lead there is only a
+      warning without --ca-file). The Windows
       mkdist.exe does not check signatures: it warns that it did not (with --ca-file, an
       error). Exit code 0 only when all is well.
   mkdist compress IN OUT
@@ -45,6 +49,7 @@ Usage:
       Decodes N bytes of a raw LZH stream (exactly N: a final match's overshoot is cut).
 
 Without --setup, unpack and verify use the file in DIST_DIR that ends in a sound catalogue.
+Files named like volumes past the distribution's count are not read; verify and unpack warn.
 Exit code: 0 on success, 1 on any failure, 2 for a wrong command line.
 )";
 }

@@ -3,7 +3,6 @@
 #include "distribution_check.h"
 #include "progress_bar.h"
 #include "rtl/exception.h"
-#include "signature_check.h"
 
 int RunVerify(const TCommandLine& Line, const TConsole& Console) {
     if (Line.Arguments.size() != 1) throw Exception("verify needs exactly one argument: DIST_DIR");
@@ -16,22 +15,7 @@ int RunVerify(const TCommandLine& Line, const TConsole& Console) {
         bar.Finish();
         CheckDecodedStream(check, decoded);
     }
-    if (check.Setup.Trailer.Signed) {
-        const std::optional<std::string> caFile = Line.Option("ca-file");
-        if (!SignatureCheckAvailable()) {
-            // Asked for a chain check that cannot be made: an error, not a pass.
-            (caFile ? check.Problems : check.Warnings)
-                .push_back(check.Setup.Path +
-                           ": its Authenticode signature is not checked by this mkdist (the Linux mkdist checks "
-                           "it with osslsigncode; on Windows, signtool verify /pa does)");
-        } else {
-            const TSignatureReport signature =
-                JudgeSignature(check.Setup.Path, CheckSignature(check.Setup.Path, caFile), caFile);
-            if (!signature.Good.empty()) check.Good.push_back(signature.Good);
-            if (!signature.Problem.empty()) check.Problems.push_back(signature.Problem);
-            if (!signature.Warning.empty()) check.Warnings.push_back(signature.Warning);
-        }
-    }
+    CheckSignatureOf(check, Line.Option("ca-file"));
 
     for (const std::string& warning : check.Warnings) Console.Warn(warning);
     for (const std::string& good : check.Good) Console.Out << "ok: " << good << "\n";
