@@ -6,6 +6,7 @@ foreign journal is kept as it is with exit code 1, and that the log says why.
 """
 import os
 import shutil
+from pathlib import Path
 
 import pytest
 
@@ -35,6 +36,14 @@ RUN_ONCE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"
 SYSTEM_DLL = "C:\\windows\\system32\\victim1.dll"
 PAYLOAD = b"MZ the user's planted bytes\r\n" * 40
 TAKEN_BACK = "Recovery: An installation of Glyphwork was interrupted; everything it had changed has been put back as it was before."
+
+
+GUIDE = Path(__file__).resolve().parents[2] / "docs" / "deployment.md"
+
+
+def documented(line: str):
+    """The log line as docs/deployment.md quotes it: the guide shows what a real run writes."""
+    assert line in GUIDE.read_text(encoding="utf-8").splitlines(), f"docs/deployment.md no longer quotes: {line}"
 
 
 def journal_folder(env):
@@ -236,6 +245,7 @@ def test_a_damaged_journal_is_kept_and_nothing_changes(wine_env, driver, case):
     assert dest_now(wine_env) == NEWER, "nothing was acted on in part"
     assert kept(wine_env) == planted, "every kept copy stays"
     if case == "cut in the middle":  # the line docs/deployment.md shows
+        documented(said[0])
         assert said == [f"Recovery: The journal {FOLDER}\\Journal.dat is damaged: it is 371 bytes long, but 743 bytes "
                         f"of it were acknowledged. Nothing of it has been acted on, and it is kept as it is in {FOLDER}. "
                         "Neither Setup nor the uninstaller of Glyphwork can run until an administrator has dealt with "
@@ -292,6 +302,8 @@ def test_a_folder_others_could_write_is_moved_aside_unread(wine_env, driver, how
     insecure(wine_env, how)
     code, said = recover(wine_env, driver)
     why = "lets S-1-1-0 write in it" if how == "writable by everyone" else "is owned by "
+    if how == "writable by everyone":
+        documented(said[0])
     assert len(said) == 1 and said[0].startswith(f"Journal folder: The folder {FOLDER} {why}"), said
     assert said[0].endswith(f"it was moved to {FOLDER} (untrusted 1), and nothing in it was read. A new one has "
                             "been made."), said
@@ -343,6 +355,7 @@ def test_a_file_that_cannot_be_put_back_is_named_and_the_next_start_finishes(win
     try:
         code, said = recover(wine_env, driver)
         assert code == 1
+        documented(said[0])
         assert said == [f"Recovery: An installation of Glyphwork was interrupted, and not everything it had changed "
                         f"can be put back now: {DEST}\\TOOL.EXE (in use by another program or write-protected). "
                         "Close the program that uses it and start Setup again; the journal is kept until then."], said
