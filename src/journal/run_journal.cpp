@@ -55,7 +55,7 @@ void WriteAt(HANDLE file, uint32_t offset, const std::string& bytes, const std::
 
 // The journal is made whole under another name (its header and first batch, flushed) and only
 // then given its own: a journal under its own name always has both.
-void StartJournal(TJournalRun run, const std::string& firstBatch) {
+void StartJournal(const std::string& firstBatch) {
     std::string problem;
     if (!SecureJournalFolder(problem)) throw EInOutError(ERROR_ACCESS_DENIED, problem);
     const std::string path = JournalPath(), fresh = JournalStartPath();
@@ -76,7 +76,6 @@ void StartJournal(TJournalRun run, const std::string& firstBatch) {
     Journal = UniqueFileHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!Journal) RaiseLastError(path);
-    (void)run;
     Length = static_cast<uint32_t>(bytes.size());
     Sequence = 1;
 }
@@ -321,7 +320,7 @@ void AppendJournalEntries(const TJournalEntry* first, size_t count, TJournalRun 
         begun.Flags = uint32_t(run);
         bytes = EncodeJournalEntry(begun);
         for (size_t i = 0; i < count; ++i) bytes += EncodeJournalEntry(first[i]);
-        StartJournal(run, bytes);
+        StartJournal(bytes);
         Entries.assign(1, begun);
     } else {
         for (size_t i = 0; i < count; ++i) bytes += EncodeJournalEntry(first[i]);
@@ -346,7 +345,7 @@ std::string KeepJournalCopy(const std::string& path, int64_t& size) {
         TJournalEntry begun;
         begun.Kind = TJournalEntryKind::Begun;
         begun.Flags = uint32_t(TJournalRun::Installation);
-        StartJournal(TJournalRun::Installation, EncodeJournalEntry(begun));
+        StartJournal(EncodeJournalEntry(begun));
         Entries.assign(1, begun);
     }
     char name[MAX_PATH + 1] = {};
