@@ -52,10 +52,30 @@ class GuiDriver(SystemCommands):
             artifacts = transcript.path.parent if transcript is not None else artifacts_root()
         self.artifacts = Path(artifacts)
         exe = exe or find_win_program("guidrv.exe")
-        self._proc = env.run(exe, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self._baseline = None
         self._watching = False
-        self.request("ping")
+        # Seen once in a few hundred starts, on a loaded machine: the driver's first start in a
+        # fresh prefix ends before it answers (its pipe closes at once). It is started once more,
+        # and what Wine said goes into the transcript, so that the cause can be found.
+        for attempt in (1, 2):
+            self._proc = env.run(exe, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            try:
+                self.request("ping")
+                return
+            except DriverError as e:
+                said = self._wine_said()
+                self._proc.kill()
+                if attempt == 2:
+                    raise DriverError(f"{e}; Wine said: {said}") from e
+                if transcript is not None:
+                    transcript.note(f"guidrv did not start ({e}); Wine said: {said}; starting it again")
+
+    def _wine_said(self) -> str:
+        log = Path(self.env.root) / "programs.log"
+        try:
+            return log.read_bytes()[-600:].decode("utf-8", "replace").strip() or "nothing"
+        except OSError:
+            return "nothing"
 
     # Protocol
 
