@@ -54,12 +54,6 @@ size_t WordLength(const char* p) {
 
 }  // namespace
 
-std::string TemporaryFolder() {
-    char folder[MAX_PATH + 1];
-    DWORD n = ::GetTempPathA(sizeof folder, folder);
-    return (n > 0 && n < sizeof folder) ? std::string(folder, n) : "";
-}
-
 void RemoveStaleTemporaryCopies() {
     const std::string temp = TemporaryFolder();
     if (temp.empty()) return;

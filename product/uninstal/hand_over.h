@@ -10,10 +10,8 @@
 
 #include <string>
 
+#include "journal/machine_places.h"  // TemporaryFolder
 #include "rtl/win_handles.h"
-
-// The temporary folder, where the copy is made; empty when unknown.
-std::string TemporaryFolder();
 
 // The started copy: its process and its file.
 struct TTemporaryCopy {

@@ -29,31 +29,6 @@ bool SamePath(const std::string& a, const std::string& b) {
     return ::lstrcmpiA(Normalized(a).c_str(), Normalized(b).c_str()) == 0;
 }
 
-std::string ProgramsFolder() {
-    // The same value the setup program reads: Shell Folders, "programs", of the current user.
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\microsoft\\windows\\currentversion\\explorer\\Shell Folders", 0,
-                        KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
-        return "";
-    UniqueRegKey key(raw);
-    char value[MAX_PATH * 2];
-    DWORD size = sizeof value - 1;
-    DWORD type = 0;
-    if (::RegQueryValueExA(key.Get(), "programs", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return "";
-    value[size] = '\0';
-    return value;
-}
-
-std::string WindowsHelpFolder() {
-    char windows[MAX_PATH];
-    UINT n = ::GetWindowsDirectoryA(windows, sizeof windows);
-    if (n == 0 || n >= sizeof windows) return "";
-    return JoinPath(std::string(windows, n), "Help");
-}
-
 std::string OwnFileName() {
     char name[MAX_PATH * 2];
     DWORD n = ::GetModuleFileNameA(nullptr, name, sizeof name);
