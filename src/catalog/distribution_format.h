@@ -53,3 +53,5 @@ bool SameNameIgnoringCase(const std::string& A, const std::string& B);
 // there (the user's libraries and documents); everything else into the destination.
 enum class TEntryPlacement { Destination, HelpFolder, KeptIfPresent };
 TEntryPlacement PlacementOf(const std::string& Name);
+// The help folder is this subfolder of the Windows folder (mkdist unpack: of its output folder).
+constexpr const char* HelpFolderName = "Help";

@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Stands in for the Windows help folder.
-constexpr const char* HelpFolderName = "Help";
-
 // One file of the decoded stream and where it goes.
 struct TTarget {
     std::string Folder;
