@@ -35,14 +35,25 @@ BOXES = {
     "lzh": "src/lzh",
     "lzh_encoder": "src/lzh",
     "catalog_format": "src/catalog",
+    "checksums": "src/checksums",
+    "run_records": "src/records",
     "uninstal": "UnInstal.Exe",
     "mkdist_commands": "mkdist",
 }
 PROGRAMS = {"Setup.exe": "src/setup"}  # the setup executables link setup_core
-PORTABLE = {"src/rtl (portable)", "src/lzh", "src/catalog", "mkdist"}
-# Left to right within a row, so that few links cross a box.
-ORDER = ["Setup.exe", "src/setup", "src/pages", "src/shell", "src/stages", "UnInstal.Exe", "src/common",
-         "src/journal", "mkdist", "src/rtl (Win32)", "src/catalog", "src/lzh", "src/rtl (portable)"]
+PORTABLE = {"src/rtl (portable)", "src/lzh", "src/catalog", "src/checksums", "src/records", "mkdist"}
+# Where each box stands: (row from the top, column). The links come from the build; a new box
+# needs a place here, chosen so that no link crosses a box. The check below refuses a link that
+# points up a row, so the picture cannot show a layering the build does not have.
+PLACES = {
+    "Setup.exe": (0, 1), "src/setup": (1, 1),
+    "src/pages": (2, 0), "src/shell": (2, 1), "src/stages": (2, 2),
+    "UnInstal.Exe": (3, 0), "src/common": (3, 1), "mkdist": (3, 3),
+    "src/journal": (4, 1),
+    "src/rtl (Win32)": (5, 0), "src/records": (5, 1),
+    "src/catalog": (6, 1), "src/lzh": (6, 3),
+    "src/rtl (portable)": (7, 0), "src/checksums": (7, 2),
+}
 
 
 def read_links():
@@ -78,19 +89,6 @@ def reduced(links):
     return {s: {t for t in ts if t not in reachable(s, t)} for s, ts in links.items()}
 
 
-def levels(links):
-    """Each box's row: 0 for what links nothing, else one above the highest it links."""
-    memo = {}
-
-    def level(node):
-        if node not in memo:
-            memo[node] = 1 + max((level(t) for t in links.get(node, ())), default=-1)
-        return memo[node]
-    for node in links:
-        level(node)
-    return memo
-
-
 BOX_W, BOX_H, GAP_X, GAP_Y, MARGIN = 150, 34, 26, 58, 20
 FONT = 'font-family="DejaVu Sans, Verdana, sans-serif" font-size="13"'
 
@@ -121,19 +119,20 @@ def arrow(x1, y1, x2, y2, label=""):
 
 def draw_layers():
     links = reduced(read_links())
-    row_of = levels(links)
-    top = max(row_of.values())
-    rank = {name: i for i, name in enumerate(ORDER)}
-    rows = [sorted((n for n, r in row_of.items() if r == level), key=lambda n: (rank.get(n, len(rank)), n))
-            for level in range(top + 1)]
-    width = MARGIN * 2 + max(len(r) for r in rows) * (BOX_W + GAP_X) - GAP_X
-    height = MARGIN * 2 + (top + 1) * (BOX_H + GAP_Y) - GAP_Y + 44
-    place = {}
-    for level, row in enumerate(rows):
-        row_width = len(row) * (BOX_W + GAP_X) - GAP_X
-        for i, node in enumerate(row):
-            place[node] = (MARGIN + (width - 2 * MARGIN - row_width) / 2 + i * (BOX_W + GAP_X),
-                           MARGIN + (top - level) * (BOX_H + GAP_Y))
+    nodes = set(links).union(*links.values())
+    missing = sorted(nodes - set(PLACES))
+    if missing:
+        sys.exit(f"draw-architecture.py: give {', '.join(missing)} a place in PLACES")
+    for source, targets in links.items():
+        for target in targets:
+            if PLACES[target][0] <= PLACES[source][0]:
+                sys.exit(f"draw-architecture.py: {source} links {target}, which is not below it")
+    rows = 1 + max(r for r, _ in PLACES.values())
+    columns = 1 + max(c for _, c in PLACES.values())
+    width = MARGIN * 2 + columns * (BOX_W + GAP_X) - GAP_X
+    height = MARGIN * 2 + rows * (BOX_H + GAP_Y) - GAP_Y + 44
+    place = {node: (MARGIN + c * (BOX_W + GAP_X), MARGIN + r * (BOX_H + GAP_Y))
+             for node, (r, c) in PLACES.items() if node in nodes}
     body = []
     for source in sorted(links):
         for target in sorted(links[source]):

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/install_record.h"
+#include "records/install_record.h"
 #include "journal/run_journal.h"  // ErrorReason
 #include "removal_report.h"
 

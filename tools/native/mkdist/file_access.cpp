@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "catalog/crc32.h"
-#include "catalog/sha256.h"
+#include "checksums/crc32.h"
+#include "checksums/sha256.h"
 #include "rtl/exception.h"
 
 #ifdef _WIN32

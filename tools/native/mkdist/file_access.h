@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/sha256.h"
+#include "checksums/sha256.h"
 
 std::vector<uint8_t> ReadWholeFile(const std::string& Path);
 void WriteWholeFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
