@@ -28,30 +28,6 @@ struct TTarget {
     std::string Path() const { return PathIn(Folder, Name); }
 };
 
-// A folder this run creates, removed again (when empty) if the unpack fails.
-class TCreatedFolder {
-public:
-    explicit TCreatedFolder(std::string Path) : path_(std::move(Path)) {
-        std::error_code error;
-        if (fs::is_directory(fs::symlink_status(path_, error))) return;
-        fs::create_directories(path_, error);
-        if (error) throw Exception(path_ + ": cannot create the folder: " + error.message());
-        created_ = true;
-    }
-    ~TCreatedFolder() {
-        std::error_code error;
-        if (created_ && !kept_) fs::remove(path_, error);  // only when empty
-    }
-    TCreatedFolder(const TCreatedFolder&) = delete;
-    TCreatedFolder& operator=(const TCreatedFolder&) = delete;
-    void Keep() { kept_ = true; }
-
-private:
-    std::string path_;
-    bool created_ = false;
-    bool kept_ = false;
-};
-
 [[noreturn]] void Refuse(const std::string& DistDir, const std::vector<std::string>& Problems,
                          const TConsole& Console) {
     for (const std::string& problem : Problems) Console.Err << "mkdist unpack: problem: " << problem << "\n";
