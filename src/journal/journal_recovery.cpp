@@ -18,7 +18,7 @@ namespace {
 
 TJournalPlaces PlacesOfThisMachine() {
     return {WindowsHelpFolder(), ProgramsFolder(), TemporaryFolder(),
-            std::string(UninstallKey) + "\\" + JournalProduct(), MakerKey};
+            std::string(UninstallKey) + "\\" + JournalProduct(), MakerKey()};
 }
 
 bool ReadJournalFile(const std::string& path, std::string& bytes, DWORD& error) noexcept {

@@ -39,12 +39,38 @@ void ListSignature(const TSetupFile& Setup, const TConsole& Console) {
     }
 }
 
+// The product description packed into the setup program, as its Key = value lines.
+void ListProduct(const TProductDescription& Product, const TConsole& Console) {
+    Console.Out << "product description:\n";
+    const std::pair<const char*, std::string> lines[] = {
+        {"Name", Product.Name},
+        {"Publisher", Product.Publisher},
+        {"PublisherKey", Product.PublisherKey},
+        {"Version", Product.Version},
+        {"MainExe", Product.MainExe},
+        {"Shortcut", Product.Shortcut},
+        {"Folder", Product.Folder},
+        {"VolumeBase", Product.VolumeBase},
+        {"Title", Product.Title},
+        {"Notice", Product.Notice},
+        {"GradientFrom", ColorText(Product.GradientFrom)},
+        {"GradientTo", ColorText(Product.GradientTo)},
+        {"TitleColor", ColorText(Product.TitleColor)},
+        {"Licence", std::to_string(Product.Licence.size()) + " bytes"},
+        {"Logo", Product.Logo.empty() ? std::string("the setup program's own")
+                                      : std::to_string(Product.Logo.size()) + " bytes"},
+    };
+    for (const auto& [key, value] : lines) Console.Out << "  " << key << " = " << value << "\n";
+}
+
 }  // namespace
 
 int RunList(const TCommandLine& Line, const TConsole& Console) {
     if (Line.Arguments.size() != 1) throw Exception("list needs exactly one argument: SETUP_EXE");
     const TSetupFile setup = ReadSetupFile(Line.Arguments[0]);
+    UseNamesOf(setup);
     const TCatalogTrailer& catalog = setup.Catalog;
+    if (setup.Product.Kind == TProductBlockSearch::TKind::Found) ListProduct(setup.Product.Product, Console);
 
     Console.Out << "catalogue of " << setup.Path << ": " << catalog.Records.size() << " entries\n";
     char header[160];
@@ -52,7 +78,7 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
     Console.Out << header;
     if (!catalog.Records.empty()) {
         Console.Out << Row("-", "(main executable)", 0, catalog.Records.front().Offset,
-                           std::string("destination, as ") + MainExeFileName);
+                           std::string("destination, as ") + MainExeFileName());
     }
     for (size_t i = 0; i < catalog.Records.size(); ++i) {
         const TCatalogRecord& record = catalog.Records[i];

@@ -1,0 +1,424 @@
+#include "catalog/product_description.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "catalog/catalog_checks.h"
+#include "catalog/crc32.h"
+#include "catalog/little_endian.h"
+#include "rtl/ascii_case.h"
+#include "rtl/exception.h"
+#include "rtl/number_text.h"
+#include "rtl/path_text.h"
+
+namespace {
+
+// The description's keys, in the order the block stores them. Files are given by path in the
+// description and carried by content in the block.
+enum class TValueKind { Text, Color, File };
+struct TKey {
+    const char* Name;
+    TValueKind Kind;
+    bool Required;
+};
+constexpr TKey Keys[] = {
+    {"Name", TValueKind::Text, true},           {"Publisher", TValueKind::Text, true},
+    {"PublisherKey", TValueKind::Text, false},  {"Version", TValueKind::Text, true},
+    {"MainExe", TValueKind::Text, true},        {"Shortcut", TValueKind::Text, false},
+    {"Folder", TValueKind::Text, false},        {"VolumeBase", TValueKind::Text, true},
+    {"Title", TValueKind::Text, false},         {"Notice", TValueKind::Text, false},
+    {"GradientFrom", TValueKind::Color, false}, {"GradientTo", TValueKind::Color, false},
+    {"TitleColor", TValueKind::Color, false},   {"Licence", TValueKind::File, true},
+    {"Logo", TValueKind::File, false},
+};
+
+const TKey* FindKey(const std::string& Name) {
+    for (const TKey& key : Keys)
+        if (Name == key.Name) return &key;
+    return nullptr;
+}
+
+std::string Trimmed(const std::string& Text) {
+    const size_t first = Text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return Text.substr(first, Text.find_last_not_of(" \t\r") + 1 - first);
+}
+
+bool ParseColor(const std::string& Text, uint32_t& Color) {
+    if (Text.size() != 7 || Text[0] != '#') return false;
+    uint32_t rgb = 0;
+    for (size_t i = 1; i < 7; ++i) {
+        const char c = UpperCaseAscii(Text[i]);
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        rgb = rgb << 4 | uint32_t(digit);
+    }
+    // #RRGGBB to the Windows 0x00BBGGRR.
+    Color = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+    return true;
+}
+
+// Sets one field from its value (a file's content for the File keys). Raises for a colour that
+// is not #RRGGBB; every other judgement is DescriptionProblems'.
+void SetField(TProductDescription& Product, const std::string& Key, std::string Value) {
+    const auto color = [&Key, &Value](uint32_t& Field) {
+        if (!ParseColor(Value, Field)) throw Exception(Key + " \"" + Value + "\" is no colour; write it as #RRGGBB");
+    };
+    if (Key == "Name")
+        Product.Name = std::move(Value);
+    else if (Key == "Publisher")
+        Product.Publisher = std::move(Value);
+    else if (Key == "PublisherKey")
+        Product.PublisherKey = std::move(Value);
+    else if (Key == "Version")
+        Product.Version = std::move(Value);
+    else if (Key == "MainExe")
+        Product.MainExe = std::move(Value);
+    else if (Key == "Shortcut")
+        Product.Shortcut = std::move(Value);
+    else if (Key == "Folder")
+        Product.Folder = std::move(Value);
+    else if (Key == "VolumeBase")
+        Product.VolumeBase = std::move(Value);
+    else if (Key == "Title")
+        Product.Title = std::move(Value);
+    else if (Key == "Notice")
+        Product.Notice = std::move(Value);
+    else if (Key == "GradientFrom")
+        color(Product.GradientFrom);
+    else if (Key == "GradientTo")
+        color(Product.GradientTo);
+    else if (Key == "TitleColor")
+        color(Product.TitleColor);
+    else if (Key == "Licence")
+        Product.Licence = std::move(Value);
+    else if (Key == "Logo")
+        Product.Logo.assign(Value.begin(), Value.end());
+}
+
+// The optional names default to the product's own.
+void FillDefaults(TProductDescription& Product) {
+    if (Product.PublisherKey.empty()) Product.PublisherKey = Product.Publisher;
+    if (Product.Shortcut.empty()) Product.Shortcut = Product.Name;
+    if (Product.Folder.empty()) Product.Folder = Product.Name;
+    if (Product.Title.empty()) Product.Title = Product.Name + " Installation";
+    if (Product.Notice.empty()) Product.Notice = Product.Publisher;
+}
+
+std::string ReadFileText(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) throw Exception(Path + ": cannot be read");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Lines ended by CR LF, as the licence box shows them.
+std::string WithCrLf(const std::string& Text) {
+    std::string out;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\r') continue;
+        if (Text[i] == '\n') out += '\r';
+        out += Text[i];
+    }
+    return out;
+}
+
+// A character of code page 1252 that prints (0x81, 0x8D, 0x8F, 0x90 and 0x9D are unassigned).
+bool Printable(unsigned char c) {
+    if (c < 0x20 || c == 0x7F) return false;
+    return c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D;
+}
+
+std::string Quoted(const std::string& Text) {
+    std::string out = "\"";
+    for (const char c : Text)
+        out += Printable(static_cast<unsigned char>(c)) ? std::string(1, c) : "\\x" + HexText(uint8_t(c), 2);
+    return out + "\"";
+}
+
+// A one-line text of 1 to Max printable characters.
+std::string LineProblem(const char* Key, const std::string& Value, size_t Max) {
+    if (Value.empty()) return std::string(Key) + " is empty";
+    if (Value.size() > Max) {
+        return std::string(Key) + " " + Quoted(Value) + " is " + std::to_string(Value.size()) +
+               " characters long; at most " + std::to_string(Max) + " fit";
+    }
+    for (const char c : Value)
+        if (!Printable(static_cast<unsigned char>(c)))
+            return std::string(Key) + " " + Quoted(Value) +
+                   " holds a character that is not printable in code page 1252";
+    return {};
+}
+
+// A text that also names a file, a folder or a registry key.
+std::string NameProblem(const char* Key, const std::string& Value, size_t Max) {
+    std::string problem = LineProblem(Key, Value, Max);
+    if (problem.empty() && (Value == "." || Value == ".."))
+        problem = std::string(Key) + " " + Quoted(Value) + " names a folder";
+    if (problem.empty()) {
+        const std::string file = FileNameProblem(Value);
+        if (!file.empty()) problem = std::string(Key) + " " + Quoted(Value) + " " + file;
+    }
+    return problem;
+}
+
+// 1 to 4 numbers of 0..65535, separated by dots: what a version resource holds.
+std::string VersionProblem(const std::string& Version) {
+    const std::string bad = "Version " + Quoted(Version) + " is not 1 to 4 numbers of 0 to 65535 separated by dots";
+    int parts = 0;
+    size_t at = 0;
+    while (true) {
+        const size_t dot = Version.find('.', at);
+        const std::string part = Version.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(part) > 65535 || ++parts > 4)
+            return bad;
+        if (dot == std::string::npos) return {};
+        at = dot + 1;
+    }
+}
+
+// The 8.3 base a volume name keeps: 1 to 8 letters, digits or _ - (volumes lie on any disk).
+std::string VolumeBaseProblem(const std::string& Base) {
+    if (Base.empty() || Base.size() > 8) {
+        return "VolumeBase " + Quoted(Base) + " must be 1 to 8 characters: the volumes' names are 8.3 names (" + Base +
+               ".001)";
+    }
+    for (const char c : Base) {
+        const char u = UpperCaseAscii(c);
+        if (!((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'))
+            return "VolumeBase " + Quoted(Base) + " may hold only letters, digits, _ and -";
+    }
+    const std::string file = FileNameProblem(Base);
+    return file.empty() ? file : "VolumeBase " + Quoted(Base) + " " + file;
+}
+
+std::string MainExeProblem(const std::string& Name) {
+    const std::string problem = CatalogNameProblem(Name);
+    if (!problem.empty()) return "MainExe: " + problem;
+    if (Name.size() < 5 || UpperCaseAscii(Name.substr(Name.size() - 4)) != ".EXE")
+        return "MainExe " + Quoted(Name) + " must end in .exe: the setup program starts it";
+    if (UpperCaseAscii(Name) == "UNINSTAL.EXE") return "MainExe " + Quoted(Name) + " is the uninstaller's name";
+    return {};
+}
+
+std::string LicenceProblem(const std::string& Licence) {
+    if (Licence.empty()) return "Licence: the licence text is empty";
+    if (Licence.size() > LicenceMaxBytes) {
+        return "Licence: the text is " + std::to_string(Licence.size()) +
+               " bytes with CR LF line ends; the licence box holds " + std::to_string(LicenceMaxBytes);
+    }
+    for (const char c : Licence) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!Printable(u) && u != '\r' && u != '\n' && u != '\t')
+            return "Licence: the text holds the byte 0x" + HexText(u, 2) + ", which the licence box cannot show";
+    }
+    return {};
+}
+
+uint32_t Load16(const uint8_t* Bytes) { return uint32_t(Bytes[0]) | uint32_t(Bytes[1]) << 8; }
+
+}  // namespace
+
+std::string LogoProblem(const std::vector<uint8_t>& Bytes) {
+    const std::string head = "Logo: ";
+    if (Bytes.size() < 54 || Bytes[0] != 'B' || Bytes[1] != 'M') return head + "not a BMP file";
+    const uint8_t* info = Bytes.data() + 14;
+    const uint32_t infoSize = LoadUint32Le(info);
+    if (infoSize != 40) return head + "the BMP's header is not the 40-byte Windows one";
+    const int32_t width = LoadInt32Le(info + 4);
+    const int32_t height = LoadInt32Le(info + 8);
+    const uint32_t bits = Load16(info + 14);
+    if (Load16(info + 12) != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
+        return head + "the BMP has " + std::to_string(bits) + " bits a pixel; use 1, 4, 8 or 24";
+    if (LoadUint32Le(info + 16) != 0) return head + "the BMP is compressed; save it uncompressed";
+    if (width < 1 || width > LogoMaxWidth || height < 1 || height > LogoMaxHeight) {
+        return head + "the bitmap is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
+               std::to_string(LogoMaxWidth) + " x " + std::to_string(LogoMaxHeight) +
+               " fit the backdrop (bottom-up rows)";
+    }
+    uint32_t colors = LoadUint32Le(info + 32);
+    if (bits < 24 && colors == 0) colors = 1u << bits;
+    if (bits == 24) colors = 0;
+    if (colors > (1u << bits) && bits < 24) return head + "the BMP's palette is larger than its bits allow";
+    const uint64_t row = (uint64_t(width) * bits + 31) / 32 * 4;
+    const uint64_t pixelsAt = LoadUint32Le(Bytes.data() + 10);
+    if (pixelsAt < 54 + uint64_t(colors) * 4 || pixelsAt + row * uint64_t(height) > Bytes.size())
+        return head + "the BMP is shorter than its pixels";
+    return {};
+}
+
+std::vector<std::string> DescriptionProblems(const TProductDescription& Product) {
+    std::vector<std::string> problems;
+    const auto add = [&problems](const std::string& problem) {
+        if (!problem.empty()) problems.push_back(problem);
+    };
+    // The product's name also names the uninstall entry's key, the journal's folder and the
+    // uninstaller's temporary copies ("NameUninstall-123-original.exe" within a short path).
+    add(NameProblem("Name", Product.Name, 40));
+    add(LineProblem("Publisher", Product.Publisher, 60));
+    add(NameProblem("PublisherKey", Product.PublisherKey, 60));
+    add(VersionProblem(Product.Version));
+    add(MainExeProblem(Product.MainExe));
+    add(NameProblem("Shortcut", Product.Shortcut, 40));
+    add(NameProblem("Folder", Product.Folder, 40));
+    add(VolumeBaseProblem(Product.VolumeBase));
+    // The title is drawn in one line of large letters, the notice in a strip of 250 pixels.
+    add(LineProblem("Title", Product.Title, 40));
+    add(LineProblem("Notice", Product.Notice, 40));
+    add(LicenceProblem(Product.Licence));
+    if (!Product.Logo.empty()) add(LogoProblem(Product.Logo));
+    return problems;
+}
+
+TProductDescription ReadProductDescription(const std::string& Path) {
+    std::istringstream in(ReadFileText(Path));
+    // Paths in the description are relative to its folder, spelt the Linux or the Windows way.
+    const size_t slash = Path.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+    const auto absolute = [](const std::string& File) {
+        return File[0] == '/' || File[0] == '\\' || (File.size() > 1 && File[1] == ':');
+    };
+    TProductDescription product;
+    std::vector<std::string> seen;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string at = Path + ":" + std::to_string(number) + ": ";
+        line = Trimmed(line);
+        if (line.empty() || line[0] == '#') continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) throw Exception(at + "expected Key = value");
+        const std::string key = Trimmed(line.substr(0, equals));
+        std::string value = Trimmed(line.substr(equals + 1));
+        const TKey* known = FindKey(key);
+        if (!known) throw Exception(at + "unknown key \"" + key + "\"");
+        for (const std::string& earlier : seen)
+            if (earlier == key) throw Exception(at + key + " is given twice");
+        seen.push_back(key);
+        try {
+            if (known->Kind == TValueKind::File) {
+                if (value.empty()) throw Exception(key + " names no file");
+                std::string text = ReadFileText(absolute(value) ? value : folder + value);
+                value = key == "Licence" ? WithCrLf(text) : text;
+            }
+            SetField(product, key, std::move(value));
+        } catch (const Exception& error) {
+            throw Exception(at + error.Message());
+        }
+    }
+    for (const TKey& key : Keys) {
+        bool given = false;
+        for (const std::string& earlier : seen) given = given || earlier == key.Name;
+        if (key.Required && !given) throw Exception(Path + ": " + key.Name + " is missing");
+    }
+    FillDefaults(product);
+    const std::vector<std::string> problems = DescriptionProblems(product);
+    if (!problems.empty()) throw Exception(Path + ": " + problems.front());
+    return product;
+}
+
+TProductNames NamesOf(const TProductDescription& Product) {
+    TProductNames names;
+    names.Product = Product.Name;
+    names.VolumeBase = Product.VolumeBase;
+    names.MainExe = Product.MainExe;
+    names.MakerKeyWord = Product.PublisherKey;
+    return names;
+}
+
+std::string ColorText(uint32_t Color) {
+    return "#" + HexText(Color & 0xFF, 2) + HexText(Color >> 8 & 0xFF, 2) + HexText(Color >> 16 & 0xFF, 2);
+}
+
+std::vector<uint8_t> EncodeProductBlock(const TProductDescription& Product) {
+    std::vector<uint8_t> block(ProductBlockMagic, ProductBlockMagic + 8);
+    const std::pair<const char*, std::string> fields[] = {
+        {"Name", Product.Name},
+        {"Publisher", Product.Publisher},
+        {"PublisherKey", Product.PublisherKey},
+        {"Version", Product.Version},
+        {"MainExe", Product.MainExe},
+        {"Shortcut", Product.Shortcut},
+        {"Folder", Product.Folder},
+        {"VolumeBase", Product.VolumeBase},
+        {"Title", Product.Title},
+        {"Notice", Product.Notice},
+        {"GradientFrom", ColorText(Product.GradientFrom)},
+        {"GradientTo", ColorText(Product.GradientTo)},
+        {"TitleColor", ColorText(Product.TitleColor)},
+        {"Licence", Product.Licence},
+        {"Logo", std::string(Product.Logo.begin(), Product.Logo.end())},
+    };
+    const size_t count = sizeof fields / sizeof fields[0];
+    block.push_back(uint8_t(count));
+    block.push_back(uint8_t(count >> 8));
+    uint8_t four[4];
+    for (const auto& [key, value] : fields) {
+        block.push_back(uint8_t(std::char_traits<char>::length(key)));
+        block.insert(block.end(), key, key + block.back());
+        StoreUint32Le(four, uint32_t(value.size()));
+        block.insert(block.end(), four, four + 4);
+        block.insert(block.end(), value.begin(), value.end());
+    }
+    StoreUint32Le(four, Crc32(block.data(), block.size()));
+    block.insert(block.end(), four, four + 4);
+    StoreUint32Le(four, uint32_t(block.size() + 4));
+    block.insert(block.end(), four, four + 4);
+    return block;
+}
+
+TProductBlockSearch FindProductBlock(const uint8_t* File, size_t End) {
+    TProductBlockSearch search;
+    if (End < ProductBlockMinSize) return search;
+    const size_t length = LoadUint32Le(File + End - 4);
+    if (length < ProductBlockMinSize || length > End || length > ProductBlockMaxSize) return search;
+    const uint8_t* block = File + End - length;
+    for (size_t i = 0; i < 8; ++i)
+        if (block[i] != uint8_t(ProductBlockMagic[i])) return search;
+    search.Kind = TProductBlockSearch::TKind::Damaged;
+    if (Crc32(block, length - 8) != LoadUint32Le(block + length - 8)) {
+        search.Problem = "the product description's checksum does not match its bytes";
+        return search;
+    }
+    const size_t fieldsEnd = length - 8;
+    size_t at = 10;
+    const size_t count = Load16(block + 8);
+    TProductDescription product;
+    std::vector<std::string> seen;
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            if (at + 1 > fieldsEnd || at + 1 + block[at] + 4 > fieldsEnd) throw Exception("a field runs past its end");
+            const std::string key(reinterpret_cast<const char*>(block + at + 1), block[at]);
+            at += 1 + key.size();
+            const size_t size = LoadUint32Le(block + at);
+            at += 4;
+            if (size > fieldsEnd - at) throw Exception("the field " + key + " runs past its end");
+            const TKey* known = FindKey(key);
+            if (!known) throw Exception("an unknown field " + Quoted(key));
+            for (const std::string& earlier : seen)
+                if (earlier == key) throw Exception("the field " + key + " is there twice");
+            seen.push_back(key);
+            SetField(product, key, std::string(reinterpret_cast<const char*>(block + at), size));
+            at += size;
+        }
+        if (at != fieldsEnd) throw Exception("bytes follow its last field");
+        for (const TKey& key : Keys) {
+            bool given = false;
+            for (const std::string& earlier : seen) given = given || earlier == key.Name;
+            if (!given && key.Name != std::string("Logo"))
+                throw Exception("the field " + std::string(key.Name) + " is missing");
+        }
+    } catch (const Exception& error) {
+        search.Problem = "the product description is malformed: " + error.Message();
+        return search;
+    }
+    const std::vector<std::string> problems = DescriptionProblems(product);
+    if (!problems.empty()) {
+        search.Problem = "the product description breaks the rules: " + problems.front();
+        return search;
+    }
+    search.Kind = TProductBlockSearch::TKind::Found;
+    search.Product = std::move(product);
+    search.Start = End - length;
+    return search;
+}
