@@ -76,7 +76,7 @@ bool KeyExists(HKEY root, const char* key) {
 // MakeKey is false: then a missing key is only read as empty).
 std::string ProposeDestination(bool makeKey) {
     std::string proposal;
-    if (makeKey || KeyExists(HKEY_CURRENT_USER, MakerKey())) {
+    if (makeKey || KeyExists(HKEY_CURRENT_USER, MakerKey().c_str())) {
         // Created by the read below when missing: then a run that is taken back deletes it again
         // (when still empty), and so does the uninstaller.
         HKEY raw = nullptr;
