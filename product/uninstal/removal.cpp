@@ -120,7 +120,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     const std::string ownFile = OwnFileName();
     const std::string registered = RegisteredUninstaller();
     // Matched by path, which compares soundly only while the files exist.
-    const std::vector<std::string> links = FindShortcutsTo(JoinPath(folder, ProductMainExe), record.Shortcut);
+    const std::vector<std::string> links = FindShortcutsTo(JoinPath(folder, MainExeFileName()), record.Shortcut);
 
     // The whole removal is journalled before anything goes, so that a removal stopped half-way
     // (a crash, a kill, a power cut) is finished by the next start of the uninstaller or of Setup.

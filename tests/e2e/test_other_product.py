@@ -236,8 +236,9 @@ def test_installed_through_the_pages_updated_and_removed(wine_env, driver, inkli
     assert (folder / MAIN).read_bytes() == product_files()[MAIN]
     assert (help_dir(env) / "QUILL.HLP").is_file()
     assert (programs_folder(env, driver) / f"{SHORTCUT}.LNK").is_file()
-    assert entry(driver) == {"DisplayName": NAME, "Publisher": PUBLISHER, "DisplayVersion": VERSION,
-                             "UnInstallString": DEST + "\\UnInstal.Exe"}
+    values = entry(driver)
+    assert values.pop("UnInstallString").upper() == (DEST + "\\UnInstal.Exe").upper()  # the page upper-cases
+    assert values == {"DisplayName": NAME, "Publisher": PUBLISHER, "DisplayVersion": VERSION}
     assert driver.reg_list("HKCU", "Software\\" + KEY_WORD) is not None
     check_machine_is_clean(env, driver, before)
 
