@@ -11,10 +11,7 @@
 std::string TakeOwnProduct() {
     std::vector<uint8_t> bytes;
     try {
-        TBinaryFile self;
-        self.Reset(ModuleFileName(), FileModeRead | FileShareDenyWrite);
-        bytes.resize(static_cast<size_t>(self.FileSize()));
-        self.BlockReadExact(bytes.data(), bytes.size());
+        bytes = ReadModuleFile();
     } catch (const Exception& error) {
         return "its own file cannot be read: " + error.Message();
     }

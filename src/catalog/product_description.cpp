@@ -14,23 +14,33 @@
 
 namespace {
 
-// The description's keys, in the order the block stores them. Files are given by path in the
-// description and carried by content in the block.
-enum class TValueKind { Text, Color, File };
+// The description's keys, in the order the block stores them, and the field each sets. Files
+// are given by path in the description and carried by content in the block.
+enum class TValueKind { Text, Color, Licence, Logo };
+using P = TProductDescription;
 struct TKey {
     const char* Name;
     TValueKind Kind;
     bool Required;
+    std::string P::*Text = nullptr;  // Text and Licence
+    uint32_t P::*Color = nullptr;    // Color
 };
-constexpr TKey Keys[] = {
-    {"Name", TValueKind::Text, true},           {"Publisher", TValueKind::Text, true},
-    {"PublisherKey", TValueKind::Text, false},  {"Version", TValueKind::Text, true},
-    {"MainExe", TValueKind::Text, true},        {"Shortcut", TValueKind::Text, false},
-    {"Folder", TValueKind::Text, false},        {"VolumeBase", TValueKind::Text, true},
-    {"Title", TValueKind::Text, false},         {"Notice", TValueKind::Text, false},
-    {"GradientFrom", TValueKind::Color, false}, {"GradientTo", TValueKind::Color, false},
-    {"TitleColor", TValueKind::Color, false},   {"Licence", TValueKind::File, true},
-    {"Logo", TValueKind::File, false},
+const TKey Keys[] = {
+    {"Name", TValueKind::Text, true, &P::Name},
+    {"Publisher", TValueKind::Text, true, &P::Publisher},
+    {"PublisherKey", TValueKind::Text, false, &P::PublisherKey},
+    {"Version", TValueKind::Text, true, &P::Version},
+    {"MainExe", TValueKind::Text, true, &P::MainExe},
+    {"Shortcut", TValueKind::Text, false, &P::Shortcut},
+    {"Folder", TValueKind::Text, false, &P::Folder},
+    {"VolumeBase", TValueKind::Text, true, &P::VolumeBase},
+    {"Title", TValueKind::Text, false, &P::Title},
+    {"Notice", TValueKind::Text, false, &P::Notice},
+    {"GradientFrom", TValueKind::Color, false, nullptr, &P::GradientFrom},
+    {"GradientTo", TValueKind::Color, false, nullptr, &P::GradientTo},
+    {"TitleColor", TValueKind::Color, false, nullptr, &P::TitleColor},
+    {"Licence", TValueKind::Licence, true, &P::Licence},
+    {"Logo", TValueKind::Logo, false},
 };
 
 const TKey* FindKey(const std::string& Name) {
@@ -59,42 +69,22 @@ bool ParseColor(const std::string& Text, uint32_t& Color) {
     return true;
 }
 
-// Sets one field from its value (a file's content for the File keys). Raises for a colour that
-// is not #RRGGBB; every other judgement is DescriptionProblems'.
-void SetField(TProductDescription& Product, const std::string& Key, std::string Value) {
-    const auto color = [&Key, &Value](uint32_t& Field) {
-        if (!ParseColor(Value, Field)) throw Exception(Key + " \"" + Value + "\" is no colour; write it as #RRGGBB");
-    };
-    if (Key == "Name")
-        Product.Name = std::move(Value);
-    else if (Key == "Publisher")
-        Product.Publisher = std::move(Value);
-    else if (Key == "PublisherKey")
-        Product.PublisherKey = std::move(Value);
-    else if (Key == "Version")
-        Product.Version = std::move(Value);
-    else if (Key == "MainExe")
-        Product.MainExe = std::move(Value);
-    else if (Key == "Shortcut")
-        Product.Shortcut = std::move(Value);
-    else if (Key == "Folder")
-        Product.Folder = std::move(Value);
-    else if (Key == "VolumeBase")
-        Product.VolumeBase = std::move(Value);
-    else if (Key == "Title")
-        Product.Title = std::move(Value);
-    else if (Key == "Notice")
-        Product.Notice = std::move(Value);
-    else if (Key == "GradientFrom")
-        color(Product.GradientFrom);
-    else if (Key == "GradientTo")
-        color(Product.GradientTo);
-    else if (Key == "TitleColor")
-        color(Product.TitleColor);
-    else if (Key == "Licence")
-        Product.Licence = std::move(Value);
-    else if (Key == "Logo")
+// Sets one field from its value (a file's content for the licence and the logo). Raises for a
+// colour that is not #RRGGBB; every other judgement is DescriptionProblems'.
+void SetField(TProductDescription& Product, const TKey& Key, std::string Value) {
+    switch (Key.Kind) {
+    case TValueKind::Text:
+    case TValueKind::Licence:
+        Product.*Key.Text = std::move(Value);
+        break;
+    case TValueKind::Color:
+        if (!ParseColor(Value, Product.*Key.Color))
+            throw Exception(std::string(Key.Name) + " \"" + Value + "\" is no colour; write it as #RRGGBB");
+        break;
+    case TValueKind::Logo:
         Product.Logo.assign(Value.begin(), Value.end());
+        break;
+    }
 }
 
 // The optional names default to the product's own.
@@ -296,12 +286,12 @@ TProductDescription ReadProductDescription(const std::string& Path) {
             if (earlier == key) throw Exception(at + key + " is given twice");
         seen.push_back(key);
         try {
-            if (known->Kind == TValueKind::File) {
+            if (known->Kind == TValueKind::Licence || known->Kind == TValueKind::Logo) {
                 if (value.empty()) throw Exception(key + " names no file");
                 std::string text = ReadFileText(absolute(value) ? value : folder + value);
-                value = key == "Licence" ? WithCrLf(text) : text;
+                value = known->Kind == TValueKind::Licence ? WithCrLf(text) : text;
             }
-            SetField(product, key, std::move(value));
+            SetField(product, *known, std::move(value));
         } catch (const Exception& error) {
             throw Exception(at + error.Message());
         }
@@ -313,7 +303,11 @@ TProductDescription ReadProductDescription(const std::string& Path) {
     }
     FillDefaults(product);
     const std::vector<std::string> problems = DescriptionProblems(product);
-    if (!problems.empty()) throw Exception(Path + ": " + problems.front());
+    if (!problems.empty()) {
+        std::string all = Path + ": " + problems.front();
+        for (size_t i = 1; i < problems.size(); ++i) all += "; " + problems[i];
+        throw Exception(all);
+    }
     return product;
 }
 
@@ -330,32 +324,35 @@ std::string ColorText(uint32_t Color) {
     return "#" + HexText(Color & 0xFF, 2) + HexText(Color >> 8 & 0xFF, 2) + HexText(Color >> 16 & 0xFF, 2);
 }
 
+std::vector<std::pair<std::string, std::string>> DescriptionFields(const TProductDescription& Product) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const TKey& key : Keys) {
+        switch (key.Kind) {
+        case TValueKind::Text:
+        case TValueKind::Licence:
+            fields.emplace_back(key.Name, Product.*key.Text);
+            break;
+        case TValueKind::Color:
+            fields.emplace_back(key.Name, ColorText(Product.*key.Color));
+            break;
+        case TValueKind::Logo:
+            fields.emplace_back(key.Name, std::string(Product.Logo.begin(), Product.Logo.end()));
+            break;
+        }
+    }
+    return fields;
+}
+
 std::vector<uint8_t> EncodeProductBlock(const TProductDescription& Product) {
     std::vector<uint8_t> block(ProductBlockMagic, ProductBlockMagic + 8);
-    const std::pair<const char*, std::string> fields[] = {
-        {"Name", Product.Name},
-        {"Publisher", Product.Publisher},
-        {"PublisherKey", Product.PublisherKey},
-        {"Version", Product.Version},
-        {"MainExe", Product.MainExe},
-        {"Shortcut", Product.Shortcut},
-        {"Folder", Product.Folder},
-        {"VolumeBase", Product.VolumeBase},
-        {"Title", Product.Title},
-        {"Notice", Product.Notice},
-        {"GradientFrom", ColorText(Product.GradientFrom)},
-        {"GradientTo", ColorText(Product.GradientTo)},
-        {"TitleColor", ColorText(Product.TitleColor)},
-        {"Licence", Product.Licence},
-        {"Logo", std::string(Product.Logo.begin(), Product.Logo.end())},
-    };
-    const size_t count = sizeof fields / sizeof fields[0];
+    const auto fields = DescriptionFields(Product);
+    const size_t count = fields.size();
     block.push_back(uint8_t(count));
     block.push_back(uint8_t(count >> 8));
     uint8_t four[4];
     for (const auto& [key, value] : fields) {
-        block.push_back(uint8_t(std::char_traits<char>::length(key)));
-        block.insert(block.end(), key, key + block.back());
+        block.push_back(uint8_t(key.size()));
+        block.insert(block.end(), key.begin(), key.end());
         StoreUint32Le(four, uint32_t(value.size()));
         block.insert(block.end(), four, four + 4);
         block.insert(block.end(), value.begin(), value.end());
@@ -398,7 +395,7 @@ TProductBlockSearch FindProductBlock(const uint8_t* File, size_t End) {
             for (const std::string& earlier : seen)
                 if (earlier == key) throw Exception("the field " + key + " is there twice");
             seen.push_back(key);
-            SetField(product, key, std::string(reinterpret_cast<const char*>(block + at), size));
+            SetField(product, *known, std::string(reinterpret_cast<const char*>(block + at), size));
             at += size;
         }
         if (at != fieldsEnd) throw Exception("bytes follow its last field");

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/distribution_format.h"  // TProductNames
@@ -52,7 +53,8 @@ struct TProductDescription {
 
 // Reads the description file at Path (files it names are relative to its folder). Raises
 // Exception naming the file and the line for a malformed line, an unknown or repeated key, a
-// missing required key, a file that cannot be read, or any value DescriptionProblems refuses.
+// missing required key, a file that cannot be read, or the values DescriptionProblems refuses
+// (all of them, one after the other).
 TProductDescription ReadProductDescription(const std::string& Path);
 
 // Every value that does not fit where it goes, one message each; empty when all fit.
@@ -61,6 +63,10 @@ std::vector<std::string> DescriptionProblems(const TProductDescription& Product)
 // Why Bytes is no bitmap the backdrop can draw (an uncompressed BMP of 1, 4, 8 or 24 bits a pixel,
 // at most LogoMaxWidth x LogoMaxHeight); empty when it is one.
 std::string LogoProblem(const std::vector<uint8_t>& Bytes);
+
+// Every key with its value as the block carries it, in the block's order: the texts, the colours
+// as "#RRGGBB", the licence's text and the logo's bytes.
+std::vector<std::pair<std::string, std::string>> DescriptionFields(const TProductDescription& Product);
 
 std::vector<uint8_t> EncodeProductBlock(const TProductDescription& Product);
 

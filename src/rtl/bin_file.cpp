@@ -161,6 +161,14 @@ std::string ModuleFileName() {
     return std::string(name, length);
 }
 
+std::vector<uint8_t> ReadModuleFile() {
+    TBinaryFile self;
+    self.Reset(ModuleFileName(), FileModeRead | FileShareDenyWrite);
+    std::vector<uint8_t> bytes(static_cast<size_t>(self.FileSize()));
+    self.BlockReadExact(bytes.data(), bytes.size());
+    return bytes;
+}
+
 namespace {
 
 std::string FullPath(const std::string& path) {

@@ -35,12 +35,8 @@ void Apply(const TProductDescription& Product) {
 }  // namespace
 
 void ApplyPackedProduct() {
-    std::vector<uint8_t> file;
     try {
-        TBinaryFile self;
-        self.Reset(ModuleFileName(), FileModeRead | FileShareDenyWrite);
-        file.resize(static_cast<size_t>(self.FileSize()));
-        self.BlockReadExact(file.data(), file.size());
+        const std::vector<uint8_t> file = ReadModuleFile();
         const TTrailerEnd end = FindTrailerEnd(file.data(), file.size(), file.size());
         if (!end.Problem.empty()) return;
         const TAppendedCatalog appended = ReadAppendedCatalog(file.data(), end);

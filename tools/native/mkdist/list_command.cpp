@@ -42,25 +42,12 @@ void ListSignature(const TSetupFile& Setup, const TConsole& Console) {
 // The product description packed into the setup program, as its Key = value lines.
 void ListProduct(const TProductDescription& Product, const TConsole& Console) {
     Console.Out << "product description:\n";
-    const std::pair<const char*, std::string> lines[] = {
-        {"Name", Product.Name},
-        {"Publisher", Product.Publisher},
-        {"PublisherKey", Product.PublisherKey},
-        {"Version", Product.Version},
-        {"MainExe", Product.MainExe},
-        {"Shortcut", Product.Shortcut},
-        {"Folder", Product.Folder},
-        {"VolumeBase", Product.VolumeBase},
-        {"Title", Product.Title},
-        {"Notice", Product.Notice},
-        {"GradientFrom", ColorText(Product.GradientFrom)},
-        {"GradientTo", ColorText(Product.GradientTo)},
-        {"TitleColor", ColorText(Product.TitleColor)},
-        {"Licence", std::to_string(Product.Licence.size()) + " bytes"},
-        {"Logo", Product.Logo.empty() ? std::string("the setup program's own")
-                                      : std::to_string(Product.Logo.size()) + " bytes"},
-    };
-    for (const auto& [key, value] : lines) Console.Out << "  " << key << " = " << value << "\n";
+    for (auto [key, value] : DescriptionFields(Product)) {
+        // The licence and the logo by their size.
+        if (key == "Licence") value = std::to_string(value.size()) + " bytes";
+        if (key == "Logo") value = value.empty() ? "the setup program's own" : std::to_string(value.size()) + " bytes";
+        Console.Out << "  " << key << " = " << value << "\n";
+    }
 }
 
 }  // namespace
