@@ -13,7 +13,7 @@ from PIL import Image
 
 from harness import IDNO, IDOK, IDYES, find_win_program
 from backdrop_pixels import stable_screenshot
-from harness.paths import platform
+from harness.paths import REPO_ROOT, platform
 from steps import (DESTINATION_EDIT, GROUP_CAPTION, LICENSE_CAPTION, MAIN_CAPTION, NAME_EDIT, UNINSTALL_KEY, help_dir,
                    mkdist, on_disk, product_bytes, programs_folder, run_pack)
 from test_signed_distribution import make_signer
@@ -312,3 +312,25 @@ def test_a_bad_value_is_refused_at_pack_time_and_nothing_is_written(tmp_path, ca
                      description, product, MAIN, "UnInstal.Exe")
     assert run.returncode == 1 and says in run.stderr, run.stderr
     assert not (tmp_path / "dist").exists()
+
+
+def test_the_sample_description_names_glyphwork_as_the_built_in_values_do():
+    """product/glyphwork.product gives what Setup.exe has built in: the product's identity, the
+    names of the distribution format and the licence's text, so the two cannot drift apart."""
+    lines = dict(line.split(" = ", 1) for line in (REPO_ROOT / "product" / "glyphwork.product").read_text().splitlines()
+                 if line and not line.startswith("#"))
+    identity = (REPO_ROOT / "product" / "product_identity.h").read_text()
+    defined = dict(re.findall(r'#define (GLYPHWORK_\w+) "([^"]*)"', identity))
+    names = (REPO_ROOT / "src" / "catalog" / "distribution_format.h").read_text()
+    built_in = dict(re.findall(r'std::string (\w+) = "([^"]*)";', names))
+    assert lines["Name"] == defined["GLYPHWORK_PRODUCT_NAME"] == built_in["Product"]
+    assert lines["Publisher"] == defined["GLYPHWORK_PUBLISHER"]
+    assert lines["Notice"] == defined["GLYPHWORK_COPYRIGHT"]
+    assert lines["Version"] == defined["GLYPHWORK_VERSION_TEXT"]
+    assert (lines["MainExe"], lines["VolumeBase"], lines["PublisherKey"]) == (
+        built_in["MainExe"], built_in["VolumeBase"], built_in["MakerKeyWord"])
+    source = (REPO_ROOT / "src" / "common" / "agreement_text.cpp").read_text()
+    literal = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', source[source.index("LicenseAgreement ="):]))
+    agreement = literal.encode().decode("unicode_escape")
+    licence = (REPO_ROOT / "product" / lines["Licence"]).read_text()
+    assert licence.replace("\n", "\r\n") == agreement
