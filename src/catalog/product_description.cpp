@@ -1,12 +1,9 @@
 #include "catalog/product_description.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "catalog/catalog_checks.h"
 #include "catalog/crc32.h"
 #include "catalog/little_endian.h"
+#include "catalog/product_description_keys.h"
 #include "rtl/ascii_case.h"
 #include "rtl/exception.h"
 #include "rtl/number_text.h"
@@ -14,46 +11,7 @@
 
 namespace {
 
-// The description's keys, in the order the block stores them, and the field each sets. Files
-// are given by path in the description and carried by content in the block.
-enum class TValueKind { Text, Color, Licence, Logo };
 using P = TProductDescription;
-struct TKey {
-    const char* Name;
-    TValueKind Kind;
-    bool Required;
-    std::string P::*Text = nullptr;  // Text and Licence
-    uint32_t P::*Color = nullptr;    // Color
-};
-const TKey Keys[] = {
-    {"Name", TValueKind::Text, true, &P::Name},
-    {"Publisher", TValueKind::Text, true, &P::Publisher},
-    {"PublisherKey", TValueKind::Text, false, &P::PublisherKey},
-    {"Version", TValueKind::Text, true, &P::Version},
-    {"MainExe", TValueKind::Text, true, &P::MainExe},
-    {"Shortcut", TValueKind::Text, false, &P::Shortcut},
-    {"Folder", TValueKind::Text, false, &P::Folder},
-    {"VolumeBase", TValueKind::Text, true, &P::VolumeBase},
-    {"Title", TValueKind::Text, false, &P::Title},
-    {"Notice", TValueKind::Text, false, &P::Notice},
-    {"GradientFrom", TValueKind::Color, false, nullptr, &P::GradientFrom},
-    {"GradientTo", TValueKind::Color, false, nullptr, &P::GradientTo},
-    {"TitleColor", TValueKind::Color, false, nullptr, &P::TitleColor},
-    {"Licence", TValueKind::Licence, true, &P::Licence},
-    {"Logo", TValueKind::Logo, false},
-};
-
-const TKey* FindKey(const std::string& Name) {
-    for (const TKey& key : Keys)
-        if (Name == key.Name) return &key;
-    return nullptr;
-}
-
-std::string Trimmed(const std::string& Text) {
-    const size_t first = Text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return Text.substr(first, Text.find_last_not_of(" \t\r") + 1 - first);
-}
 
 bool ParseColor(const std::string& Text, uint32_t& Color) {
     if (Text.size() != 7 || Text[0] != '#') return false;
@@ -67,50 +25,6 @@ bool ParseColor(const std::string& Text, uint32_t& Color) {
     // #RRGGBB to the Windows 0x00BBGGRR.
     Color = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
     return true;
-}
-
-// Sets one field from its value (a file's content for the licence and the logo). Raises for a
-// colour that is not #RRGGBB; every other judgement is DescriptionProblems'.
-void SetField(TProductDescription& Product, const TKey& Key, std::string Value) {
-    switch (Key.Kind) {
-    case TValueKind::Text:
-    case TValueKind::Licence:
-        Product.*Key.Text = std::move(Value);
-        break;
-    case TValueKind::Color:
-        if (!ParseColor(Value, Product.*Key.Color))
-            throw Exception(std::string(Key.Name) + " \"" + Value + "\" is no colour; write it as #RRGGBB");
-        break;
-    case TValueKind::Logo:
-        Product.Logo.assign(Value.begin(), Value.end());
-        break;
-    }
-}
-
-// The optional names default to the product's own.
-void FillDefaults(TProductDescription& Product) {
-    if (Product.PublisherKey.empty()) Product.PublisherKey = Product.Publisher;
-    if (Product.Shortcut.empty()) Product.Shortcut = Product.Name;
-    if (Product.Folder.empty()) Product.Folder = Product.Name;
-    if (Product.Title.empty()) Product.Title = Product.Name + " Installation";
-    if (Product.Notice.empty()) Product.Notice = Product.Publisher;
-}
-
-std::string ReadFileText(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) throw Exception(Path + ": cannot be read");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Lines ended by CR LF, as the licence box shows them.
-std::string WithCrLf(const std::string& Text) {
-    std::string out;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        if (Text[i] == '\r') continue;
-        if (Text[i] == '\n') out += '\r';
-        out += Text[i];
-    }
-    return out;
 }
 
 // A character of code page 1252 that prints (0x81, 0x8D, 0x8F, 0x90 and 0x9D are unassigned).
@@ -210,6 +124,57 @@ uint32_t Load16(const uint8_t* Bytes) { return uint32_t(Bytes[0]) | uint32_t(Byt
 
 }  // namespace
 
+const TDescriptionKey DescriptionKeys[15] = {
+    {"Name", TDescriptionValueKind::Text, true, &P::Name},
+    {"Publisher", TDescriptionValueKind::Text, true, &P::Publisher},
+    {"PublisherKey", TDescriptionValueKind::Text, false, &P::PublisherKey},
+    {"Version", TDescriptionValueKind::Text, true, &P::Version},
+    {"MainExe", TDescriptionValueKind::Text, true, &P::MainExe},
+    {"Shortcut", TDescriptionValueKind::Text, false, &P::Shortcut},
+    {"Folder", TDescriptionValueKind::Text, false, &P::Folder},
+    {"VolumeBase", TDescriptionValueKind::Text, true, &P::VolumeBase},
+    {"Title", TDescriptionValueKind::Text, false, &P::Title},
+    {"Notice", TDescriptionValueKind::Text, false, &P::Notice},
+    {"GradientFrom", TDescriptionValueKind::Color, false, nullptr, &P::GradientFrom},
+    {"GradientTo", TDescriptionValueKind::Color, false, nullptr, &P::GradientTo},
+    {"TitleColor", TDescriptionValueKind::Color, false, nullptr, &P::TitleColor},
+    {"Licence", TDescriptionValueKind::Licence, true, &P::Licence},
+    {"Logo", TDescriptionValueKind::Logo, false},
+};
+
+const TDescriptionKey* FindDescriptionKey(const std::string& Name) {
+    for (const TDescriptionKey& key : DescriptionKeys)
+        if (Name == key.Name) return &key;
+    return nullptr;
+}
+
+// Sets one field from its value (a file's content for the licence and the logo). Raises for a
+// colour that is not #RRGGBB; every other judgement is DescriptionProblems'.
+void SetDescriptionField(TProductDescription& Product, const TDescriptionKey& Key, std::string Value) {
+    switch (Key.Kind) {
+    case TDescriptionValueKind::Text:
+    case TDescriptionValueKind::Licence:
+        Product.*Key.Text = std::move(Value);
+        break;
+    case TDescriptionValueKind::Color:
+        if (!ParseColor(Value, Product.*Key.Color))
+            throw Exception(std::string(Key.Name) + " \"" + Value + "\" is no colour; write it as #RRGGBB");
+        break;
+    case TDescriptionValueKind::Logo:
+        Product.Logo.assign(Value.begin(), Value.end());
+        break;
+    }
+}
+
+// The optional names default to the product's own.
+void FillDescriptionDefaults(TProductDescription& Product) {
+    if (Product.PublisherKey.empty()) Product.PublisherKey = Product.Publisher;
+    if (Product.Shortcut.empty()) Product.Shortcut = Product.Name;
+    if (Product.Folder.empty()) Product.Folder = Product.Name;
+    if (Product.Title.empty()) Product.Title = Product.Name + " Installation";
+    if (Product.Notice.empty()) Product.Notice = Product.Publisher;
+}
+
 std::string LogoProblem(const std::vector<uint8_t>& Bytes) {
     const std::string head = "Logo: ";
     if (Bytes.size() < 54 || Bytes[0] != 'B' || Bytes[1] != 'M') return head + "not a BMP file";
@@ -261,56 +226,6 @@ std::vector<std::string> DescriptionProblems(const TProductDescription& Product)
     return problems;
 }
 
-TProductDescription ReadProductDescription(const std::string& Path) {
-    std::istringstream in(ReadFileText(Path));
-    // Paths in the description are relative to its folder, spelt the Linux or the Windows way.
-    const size_t slash = Path.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
-    const auto absolute = [](const std::string& File) {
-        return File[0] == '/' || File[0] == '\\' || (File.size() > 1 && File[1] == ':');
-    };
-    TProductDescription product;
-    std::vector<std::string> seen;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const std::string at = Path + ":" + std::to_string(number) + ": ";
-        line = Trimmed(line);
-        if (line.empty() || line[0] == '#') continue;
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) throw Exception(at + "expected Key = value");
-        const std::string key = Trimmed(line.substr(0, equals));
-        std::string value = Trimmed(line.substr(equals + 1));
-        const TKey* known = FindKey(key);
-        if (!known) throw Exception(at + "unknown key \"" + key + "\"");
-        for (const std::string& earlier : seen)
-            if (earlier == key) throw Exception(at + key + " is given twice");
-        seen.push_back(key);
-        try {
-            if (known->Kind == TValueKind::Licence || known->Kind == TValueKind::Logo) {
-                if (value.empty()) throw Exception(key + " names no file");
-                std::string text = ReadFileText(absolute(value) ? value : folder + value);
-                value = known->Kind == TValueKind::Licence ? WithCrLf(text) : text;
-            }
-            SetField(product, *known, std::move(value));
-        } catch (const Exception& error) {
-            throw Exception(at + error.Message());
-        }
-    }
-    for (const TKey& key : Keys) {
-        bool given = false;
-        for (const std::string& earlier : seen) given = given || earlier == key.Name;
-        if (key.Required && !given) throw Exception(Path + ": " + key.Name + " is missing");
-    }
-    FillDefaults(product);
-    const std::vector<std::string> problems = DescriptionProblems(product);
-    if (!problems.empty()) {
-        std::string all = Path + ": " + problems.front();
-        for (size_t i = 1; i < problems.size(); ++i) all += "; " + problems[i];
-        throw Exception(all);
-    }
-    return product;
-}
-
 TProductNames NamesOf(const TProductDescription& Product) {
     TProductNames names;
     names.Product = Product.Name;
@@ -326,16 +241,16 @@ std::string ColorText(uint32_t Color) {
 
 std::vector<std::pair<std::string, std::string>> DescriptionFields(const TProductDescription& Product) {
     std::vector<std::pair<std::string, std::string>> fields;
-    for (const TKey& key : Keys) {
+    for (const TDescriptionKey& key : DescriptionKeys) {
         switch (key.Kind) {
-        case TValueKind::Text:
-        case TValueKind::Licence:
+        case TDescriptionValueKind::Text:
+        case TDescriptionValueKind::Licence:
             fields.emplace_back(key.Name, Product.*key.Text);
             break;
-        case TValueKind::Color:
+        case TDescriptionValueKind::Color:
             fields.emplace_back(key.Name, ColorText(Product.*key.Color));
             break;
-        case TValueKind::Logo:
+        case TDescriptionValueKind::Logo:
             fields.emplace_back(key.Name, std::string(Product.Logo.begin(), Product.Logo.end()));
             break;
         }
@@ -390,16 +305,16 @@ TProductBlockSearch FindProductBlock(const uint8_t* File, size_t End) {
             const size_t size = LoadUint32Le(block + at);
             at += 4;
             if (size > fieldsEnd - at) throw Exception("the field " + key + " runs past its end");
-            const TKey* known = FindKey(key);
+            const TDescriptionKey* known = FindDescriptionKey(key);
             if (!known) throw Exception("an unknown field " + Quoted(key));
             for (const std::string& earlier : seen)
                 if (earlier == key) throw Exception("the field " + key + " is there twice");
             seen.push_back(key);
-            SetField(product, *known, std::string(reinterpret_cast<const char*>(block + at), size));
+            SetDescriptionField(product, *known, std::string(reinterpret_cast<const char*>(block + at), size));
             at += size;
         }
         if (at != fieldsEnd) throw Exception("bytes follow its last field");
-        for (const TKey& key : Keys) {
+        for (const TDescriptionKey& key : DescriptionKeys) {
             bool given = false;
             for (const std::string& earlier : seen) given = given || earlier == key.Name;
             if (!given && key.Name != std::string("Logo"))
