@@ -74,8 +74,10 @@ std::string VersionProblem(const std::string& Version) {
     while (true) {
         const size_t dot = Version.find('.', at);
         const std::string part = Version.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        uint32_t number = 0;
+        for (const char c : part) number = number * 10 + uint32_t(c - '0');
         if (part.empty() || part.size() > 5 || part.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoul(part) > 65535 || ++parts > 4)
+            number > 65535 || ++parts > 4)
             return bad;
         if (dot == std::string::npos) return {};
         at = dot + 1;
