@@ -28,10 +28,10 @@ struct TAppendedCatalog {
     size_t ChecksumsStart() const {
         return Checksums.Kind == TChecksumBlockSearch::TKind::Found ? Checksums.Start : TrailerStart;
     }
-    // Where the data appended to the image begins: the description, the checksum block, or else
-    // the records.
+    // Where the data appended to the image begins: the description (a damaged one too, so that
+    // its damage is what is told), the checksum block, or else the records.
     size_t AppendedStart() const {
-        return Product.Kind == TProductBlockSearch::TKind::Found ? Product.Start : ChecksumsStart();
+        return Product.Kind != TProductBlockSearch::TKind::Absent ? Product.Start : ChecksumsStart();
     }
 };
 

@@ -290,6 +290,7 @@ TProductBlockSearch FindProductBlock(const uint8_t* File, size_t End) {
     for (size_t i = 0; i < 8; ++i)
         if (block[i] != uint8_t(ProductBlockMagic[i])) return search;
     search.Kind = TProductBlockSearch::TKind::Damaged;
+    search.Start = End - length;
     if (Crc32(block, length - 8) != LoadUint32Le(block + length - 8)) {
         search.Problem = "the product description's checksum does not match its bytes";
         return search;
@@ -333,6 +334,5 @@ TProductBlockSearch FindProductBlock(const uint8_t* File, size_t End) {
     }
     search.Kind = TProductBlockSearch::TKind::Found;
     search.Product = std::move(product);
-    search.Start = End - length;
     return search;
 }

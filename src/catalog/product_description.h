@@ -75,7 +75,7 @@ struct TProductBlockSearch {
     enum class TKind { Absent, Found, Damaged };
     TKind Kind = TKind::Absent;
     TProductDescription Product;  // when Found
-    size_t Start = 0;             // where the block begins, when Found
+    size_t Start = 0;             // where the block begins, when Found or Damaged
     std::string Problem;          // when Damaged
 };
 

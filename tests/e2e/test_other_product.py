@@ -16,7 +16,7 @@ from backdrop_pixels import stable_screenshot
 from harness.paths import REPO_ROOT, platform
 from steps import (DESTINATION_EDIT, GROUP_CAPTION, LICENSE_CAPTION, MAIN_CAPTION, NAME_EDIT, UNINSTALL_KEY, help_dir,
                    mkdist, on_disk, product_bytes, programs_folder, run_pack)
-from test_signed_distribution import make_signer
+from test_signed_distribution import make_signer, unsigned
 from test_unattended import created_windows, read_log, run_setup
 
 NAME, PUBLISHER, KEY_WORD, VERSION = "Inkling", "Quillmark Software", "Quillmark", "2.1.4"
@@ -283,6 +283,32 @@ def test_installed_silently_and_removed_quietly(wine_env, driver, inkling):
     assert not on_disk(env, dest).exists()
     assert driver.reg_list("HKLM", ENTRY_KEY) is None
     check_machine_is_clean(env, driver, before)
+
+
+def test_a_changed_byte_of_the_description_is_refused_as_damage(wine_env, driver, inkling):
+    """The description in Setup.exe changed after packing (the signature taken off first, as a
+    forger would): verify and the setup program refuse the distribution, and nothing is installed."""
+    env = wine_env
+    folder = env.to_unix("C:\\FORGED")
+    folder.mkdir()
+    for volume in (f"{BASE}.001", f"{BASE}.002"):
+        shutil.copyfile(inkling / volume, folder / volume)
+    unsigned(inkling / "Setup.exe", folder / "Setup.exe")
+    data = bytearray((folder / "Setup.exe").read_bytes())
+    at = data.index(b"lets you sketch")
+    data[at] ^= 0x20  # "Lets you sketch"
+    (folder / "Setup.exe").write_bytes(bytes(data))
+    verify = mkdist_run("verify", folder)
+    assert verify.returncode == 1 and "the product description's checksum does not match" in verify.stderr, (
+        verify.stdout + verify.stderr)
+    dest, log = "C:\\Quill\\Forged", "C:\\inkling-forged.log"
+    env.to_unix("C:\\Quill").mkdir(exist_ok=True)
+    proc, _ = run_setup(env, driver, "C:\\FORGED\\Setup.exe", "/VERYSILENT", "/SUPPRESSMSGBOXES", f"/DIR={dest}",
+                        f"/LOG={log}")
+    assert driver.wait_exit(proc, timeout=300) != 0
+    assert any("the product description's checksum does not match" in line for line in read_log(env, log))
+    assert not on_disk(env, dest).exists()
+    assert driver.reg_list("HKLM", ENTRY_KEY) is None
 
 
 # Each bad value of a description, and what pack says before it writes anything.
