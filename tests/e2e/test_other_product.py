@@ -16,6 +16,7 @@ from backdrop_pixels import stable_screenshot
 from harness.paths import REPO_ROOT, platform
 from steps import (DESTINATION_EDIT, GROUP_CAPTION, LICENSE_CAPTION, MAIN_CAPTION, NAME_EDIT, UNINSTALL_KEY, help_dir,
                    mkdist, on_disk, product_bytes, programs_folder, run_pack)
+from test_mkdist_windows import MKDIST_EXE
 from test_signed_distribution import make_signer, unsigned
 from test_unattended import created_windows, read_log, run_setup
 
@@ -113,6 +114,17 @@ def test_list_verify_and_unpack_read_the_products_own_names(inkling, tmp_path):
     # The packed uninstaller carries the description at its end, inside the decoded stream's SHA-256.
     uninstaller = (tmp_path / "out" / "UnInstal.Exe").read_bytes()
     assert uninstaller.startswith(product_files()["UnInstal.Exe"]) and b"GWPROD01" in uninstaller[-40000:]
+
+
+def test_the_windows_mkdist_reads_the_products_own_names(wine_env, inkling):
+    """mkdist.exe, as a publisher runs it on Windows: list shows the description, verify passes."""
+    checks = ((["list", "Setup.exe"], f"VolumeBase = {BASE}"), (["verify", "."], "copies all 2 volume(s)"))
+    for args, expect in checks:
+        proc = wine_env.run(MKDIST_EXE, args, cwd=inkling, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = proc.popen.communicate(timeout=180)
+        assert proc.popen.returncode == 0, (out + err).decode()
+        assert expect in out.decode(), out.decode()
+        clean(out.decode(), "mkdist.exe's output")
 
 
 def drive_tree(env):
