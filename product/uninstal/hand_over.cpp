@@ -59,7 +59,7 @@ void RemoveStaleTemporaryCopies() {
     if (temp.empty()) return;
     WIN32_FIND_DATAA found;
     UniqueFindHandle search(
-        ::FindFirstFileA(JoinPath(temp, std::string(UninstallerCopyPrefix) + "*.exe").c_str(), &found));
+        ::FindFirstFileA(JoinPath(temp, std::string(UninstallerCopyPrefix()) + "*.exe").c_str(), &found));
     if (!search) return;
     // One that still runs cannot be deleted, and is left; it goes when Windows restarts.
     do {
@@ -70,7 +70,7 @@ void RemoveStaleTemporaryCopies() {
 TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, TQuietness quietness) {
     const std::string temp = TemporaryFolder();
     if (temp.empty()) return {};
-    const std::string copy = JoinPath(temp, UninstallerCopyPrefix + std::to_string(::GetCurrentProcessId()) + ".exe");
+    const std::string copy = JoinPath(temp, UninstallerCopyPrefix() + std::to_string(::GetCurrentProcessId()) + ".exe");
     if (!::CopyFileA(ModuleFileName().c_str(), copy.c_str(), FALSE)) return {};
 
     // The copy learns which process waits for it by an inherited handle, which no later process

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "records/install_record.h"
 #include "journal/run_journal.h"  // ErrorReason
+#include "records/install_record.h"
 #include "removal_report.h"
 
 // Reads the install record of Folder. False (and Problem says why) when it is missing, damaged

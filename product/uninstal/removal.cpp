@@ -49,9 +49,10 @@ void RemoveFolder(const std::string& folder, TRemovalReport& report) {
         report.NotRemoved.push_back(folder + " (in use)");
         return;
     }
-    report.NotRemoved.push_back(folder + " (it holds files that are not part of Glyphwork)");
+    report.NotRemoved.push_back(folder + " (it holds files that are not part of " + ProductNames().Product + ")");
     for (const std::string& file : left)
-        if (!Listed(report.NotRemoved, file)) report.NotRemoved.push_back(file + " (not installed by Glyphwork; kept)");
+        if (!Listed(report.NotRemoved, file))
+            report.NotRemoved.push_back(file + " (not installed by " + ProductNames().Product + "; kept)");
 }
 
 // The setup program writes into the product folder and the Windows folder's Help, nowhere else;
@@ -67,7 +68,7 @@ bool InPlaceOfTheProduct(const std::string& path, const std::string& folder) {
 // Where the waiting uninstaller's file may go: the temporary folder, or else (on another drive)
 // the folder above the product's; both on the way out of the product folder.
 std::vector<std::string> AsidesForOriginal(const std::string& folder) {
-    const std::string name = UninstallerCopyPrefix + std::to_string(::GetCurrentProcessId()) + "-original.exe";
+    const std::string name = UninstallerCopyPrefix() + std::to_string(::GetCurrentProcessId()) + "-original.exe";
     std::vector<std::string> asides;
     const std::string temp = TemporaryFolder();
     if (!temp.empty()) asides.push_back(JoinPath(temp, name));
@@ -112,14 +113,14 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     TInstallRecord record;
     std::string problem;
     if (!ReadInstallRecord(folder, record, problem)) {
-        report.Refused = "Glyphwork in " + folder + " cannot be removed safely: " + problem + ".";
+        report.Refused = ProductNames().Product + " in " + folder + " cannot be removed safely: " + problem + ".";
         return report;
     }
     const std::string uninstaller = JoinPath(folder, UninstallExeFileName);
     const std::string ownFile = ModuleFileName();
     const std::string registered = RegisteredUninstaller();
     // Matched by path, which compares soundly only while the files exist.
-    const std::vector<std::string> links = FindShortcutsTo(JoinPath(folder, ProductMainExe), record.Shortcut);
+    const std::vector<std::string> links = FindShortcutsTo(JoinPath(folder, MainExeFileName()), record.Shortcut);
 
     // The whole removal is journalled before anything goes, so that a removal stopped half-way
     // (a crash, a kill, a power cut) is finished by the next start of the uninstaller or of Setup.
@@ -175,7 +176,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         }
     }
     add(TJournalEntryKind::FileRemoved, JoinPath(folder, InstallRecordName));
-    const std::string entryKey = std::string(UninstallKey) + "\\" + ProductKey;
+    const std::string entryKey = std::string(UninstallKey) + "\\" + ProductNames().Product;
     for (const char* name : EntryValues) {
         TJournalEntry& value = add(TJournalEntryKind::ValueRemoved, entryKey);
         value.Root = JournalRootLocalMachine;
@@ -183,7 +184,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         value.Copy = registered;
     }
     add(TJournalEntryKind::KeyRemovedIfEmpty, entryKey).Root = JournalRootLocalMachine;
-    add(TJournalEntryKind::KeyRemovedIfEmpty, MakerKey).Root = JournalRootCurrentUser;
+    add(TJournalEntryKind::KeyRemovedIfEmpty, MakerKey()).Root = JournalRootCurrentUser;
     // Installed into the root of a drive: the drive is not ours to remove.
     if (folder.size() > 3) add(TJournalEntryKind::FolderRemovedIfEmpty, WithoutTrailingBackslash(folder));
     // This temporary copy cannot delete itself while it runs (Windows does it at its next start);
@@ -197,11 +198,12 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         AppendJournalEntries(plan, TJournalRun::Removal);
     } catch (const Exception& error) {
         // Nothing has been removed: without its journal the removal does not begin.
-        report.Refused = "Glyphwork in " + folder + " cannot be removed now: its journal cannot be written (" +
-                         error.Message() + (error.Detail().empty() ? "" : " " + error.Detail()) + ")";
+        report.Refused = ProductNames().Product + " in " + folder +
+                         " cannot be removed now: its journal cannot be written (" + error.Message() +
+                         (error.Detail().empty() ? "" : " " + error.Detail()) + ")";
         return report;
     } catch (const std::bad_alloc&) {
-        report.Refused = "Glyphwork in " + folder + " cannot be removed now: out of memory";
+        report.Refused = ProductNames().Product + " in " + folder + " cannot be removed now: out of memory";
         return report;
     }
 

@@ -24,14 +24,14 @@ std::string ReadString(HKEY key, const char* name) {
 
 std::string RegisteredUninstaller() {
     HKEY raw = nullptr;
-    const std::string key = std::string(UninstallKey) + "\\" + ProductKey;
+    const std::string key = std::string(UninstallKey) + "\\" + ProductNames().Product;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return "";
     UniqueRegKey entry(raw);
     return ReadString(entry.Get(), "UnInstallString");
 }
 
 void ReportLeftEntry(TRemovalReport& report) {
-    const std::string key = std::string(UninstallKey) + "\\" + ProductKey;
+    const std::string key = std::string(UninstallKey) + "\\" + ProductNames().Product;
     HKEY raw = nullptr;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return;
     UniqueRegKey entry(raw);

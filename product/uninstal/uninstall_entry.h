@@ -3,17 +3,14 @@
 
 #include <string>
 
-#include "catalog/distribution_format.h"  // UninstallKey, MakerKey
-#include "product_identity.h"
+#include "catalog/distribution_format.h"  // UninstallKey, MakerKey(), ProductNames(): the entry's subkey
 
 #include "removal_report.h"
 
-// The command of the Glyphwork entry in the list of installed programs: the uninstaller of the
+// The command of the product's entry in the list of installed programs: the uninstaller of the
 // one installation this program may remove. Empty when there is no entry.
 std::string RegisteredUninstaller();
 
-// The entry's subkey, as the setup program names it (the uninstall key is the distribution format's).
-constexpr const char* ProductKey = GLYPHWORK_PRODUCT_NAME;
 // Every value the setup program writes into the entry, "UnInstallString" last: the removal takes
 // them in this order and removes a value only while that one still names this installation.
 constexpr const char* EntryValues[] = {

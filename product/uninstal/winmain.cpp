@@ -1,4 +1,5 @@
-// UnInstal.Exe: removes Glyphwork again, exactly what its setup program installed.
+// UnInstal.Exe: removes the product again (Glyphwork, or the one its description names), exactly what its setup program
+// installed.
 //
 // It acts only for the installation that the list of installed programs registers, and only
 // as that installation's own uninstaller. Started there it asks for confirmation (not with
@@ -15,29 +16,36 @@
 #include "catalog/distribution_format.h"
 #include "hand_over.h"
 #include "journal/run_journal.h"
+#include "own_product.h"
 #include "paths.h"
-#include "product_identity.h"
 #include "recorded_files.h"
 #include "removal.h"
 #include "uninstall_entry.h"
 
 namespace {
 
-constexpr const char* Caption = "Glyphwork Uninstall";
-constexpr const char* Question =
-    "Do you want to remove Glyphwork and all of its components from this computer?\r\n\r\n"
-    "Files you added to the Glyphwork folder yourself are kept.";
-constexpr const char* Done = "Glyphwork has been removed from your computer.";
-constexpr const char* Partly = "Glyphwork has been removed, but these items were left in place:\r\n\r\n";
+// The texts name the product this uninstaller removes (own_product.h).
+std::string Product() { return ProductNames().Product; }
+std::string Caption() { return Product() + " Uninstall"; }
+std::string Question() {
+    return "Do you want to remove " + Product() + " and all of its components from this computer?\r\n\r\n" +
+           "Files you added to the " + Product() + " folder yourself are kept.";
+}
+std::string Done() { return Product() + " has been removed from your computer."; }
+std::string Partly() { return Product() + " has been removed, but these items were left in place:\r\n\r\n"; }
 constexpr const char* Afterwards = "\r\nYou may remove them yourself.";
-constexpr const char* Blocked = "Glyphwork could not be removed completely. These files could not be removed:\r\n\r\n";
-constexpr const char* TryAgain =
-    "\r\nClose the programs that use them and uninstall Glyphwork again; it stays in the list of installed "
-    "programs until then.";
+std::string Blocked() {
+    return Product() + " could not be removed completely. These files could not be removed:\r\n\r\n";
+}
+std::string TryAgain() {
+    return "\r\nClose the programs that use them and uninstall " + Product() +
+           " again; it stays in the list of installed programs until then.";
+}
 constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
-constexpr const char* AnotherRun =
-    "Glyphwork Setup or the Glyphwork uninstaller is already running. Wait until it has finished, then "
-    "start the uninstaller again.";
+std::string AnotherRun() {
+    return Product() + " Setup or the " + Product() +
+           " uninstaller is already running. Wait until it has finished, then start the uninstaller again.";
+}
 
 // Exit codes, for callers that wait for the uninstaller (deployment tools, scripts).
 constexpr int ExitRemoved = 0;           // removed; files of the user's that stayed are listed
@@ -57,7 +65,7 @@ TRunLock RunLock;
 // One message: a box, or without boxes a line per line of text on standard error.
 void Tell(const std::string& text, UINT icon) {
     if (!Quietness.Quiet && !Quietness.NoBoxes) {
-        ::MessageBoxA(nullptr, text.c_str(), Caption, MB_OK | icon | MB_SETFOREGROUND);
+        ::MessageBoxA(nullptr, text.c_str(), Caption().c_str(), MB_OK | icon | MB_SETFOREGROUND);
         return;
     }
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
@@ -67,7 +75,7 @@ void Tell(const std::string& text, UINT icon) {
     while (start <= text.size()) {
         size_t end = text.find("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        if (end > start) lines += std::string(Caption) + ": " + text.substr(start, end - start) + "\n";
+        if (end > start) lines += Caption() + ": " + text.substr(start, end - start) + "\n";
         start = end + 2;
     }
     DWORD written = 0;
@@ -80,21 +88,21 @@ int Report(const TRemovalReport& report) {
         return ExitRefused;
     }
     if (!report.Blocking.empty()) {
-        std::string text = Blocked;
+        std::string text = Blocked();
         for (const std::string& line : report.Blocking) text += line + "\r\n";
         if (!report.NotRemoved.empty()) {
             text += "\r\nThese stay as well:\r\n";
             for (const std::string& line : report.NotRemoved) text += line + "\r\n";
         }
-        text += TryAgain;
+        text += TryAgain();
         Tell(text, MB_ICONWARNING);
         return ExitIncomplete;
     }
     if (report.NotRemoved.empty()) {
-        Tell(Done, MB_ICONINFORMATION);
+        Tell(Done(), MB_ICONINFORMATION);
         return ExitRemoved;
     }
-    std::string text = Partly;
+    std::string text = Partly();
     for (const std::string& line : report.NotRemoved) text += line + "\r\n";
     text += Afterwards;
     Tell(text, MB_ICONWARNING);
@@ -121,14 +129,19 @@ bool IsTemporaryCopy(const std::string& own) {
     const size_t slash = own.find_last_of("\\/");
     if (folder.empty() || slash == std::string::npos) return false;
     const std::string name = own.substr(slash + 1);
-    const int prefix = static_cast<int>(std::strlen(UninstallerCopyPrefix));
-    return name.size() > size_t(prefix) && SamePath(WithoutTrailingBackslash(own.substr(0, slash + 1)), folder) &&
-           ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), prefix, UninstallerCopyPrefix, prefix) ==
+    // The product's own prefix, whatever its length.
+    const std::string prefix = UninstallerCopyPrefix();
+    const int length = static_cast<int>(prefix.size());
+    return name.size() > prefix.size() && SamePath(WithoutTrailingBackslash(own.substr(0, slash + 1)), folder) &&
+           ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), length, prefix.c_str(), length) ==
                CSTR_EQUAL;
 }
 
 int Uninstall() {
-    UseJournalOf(GLYPHWORK_PRODUCT_NAME);
+    // Before anything names the product: its names are this file's own.
+    const std::string damaged = TakeOwnProduct();
+    if (!damaged.empty()) return Refuse("This uninstaller is damaged: " + damaged + ".");
+    UseJournalOf(Product());
     THandOverArguments handOver;
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
         // Listed for deletion at the next start of Windows before anything else, so that even a
@@ -140,7 +153,7 @@ int Uninstall() {
         const bool temporary = IsTemporaryCopy(ModuleFileName());
         if (!temporary || registered.empty() ||
             !SamePath(JoinPath(handOver.Folder, UninstallExeFileName), registered)) {
-            return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
+            return Refuse("This program was not started by the uninstaller of the installed " + Product() + ".");
         }
         // The original waits for this copy; it is not waited for here (see hand_over.h). The run's
         // lock came with the inherited handles: this copy holds it until it ends.
@@ -152,14 +165,14 @@ int Uninstall() {
     Quietness = switches.Quietness;
     // Before anything else: a Setup or another uninstaller may be changing the installation now.
     std::string lockProblem;
-    if (!RunLock.Take(lockProblem)) return Refuse(lockProblem.empty() ? AnotherRun : lockProblem);
+    if (!RunLock.Take(lockProblem)) return Refuse(lockProblem.empty() ? AnotherRun() : lockProblem);
     if (!JournalFolderNote().empty())
         Tell("The folder " + JournalFolderNote() + " A new one has been made.", MB_ICONWARNING);
     RemoveStaleTemporaryCopies();
     // A run of Setup or of this uninstaller that was stopped (a crash, a kill, a power cut) is
     // taken back or finished first, so that what follows sees a machine that is whole.
     const TRecovery recovery = RecoverStoppedRun();
-    const std::string recovered = RecoveryText(recovery, GLYPHWORK_PRODUCT_NAME);
+    const std::string recovered = RecoveryText(recovery, Product());
     if (!recovered.empty()) Tell(recovered, recovery.Complete ? MB_ICONINFORMATION : MB_ICONWARNING);
     // A damaged journal is not touched, and nothing may begin over it.
     if (recovery.Damaged) return ExitRefused;
@@ -174,20 +187,20 @@ int Uninstall() {
     if (folder.empty()) return ExitRefused;
     if (registered.empty())
         return Refuse(
-            "Glyphwork is not in the list of installed programs, so this program does not know which "
-            "installation to remove.");
+            Product() +
+            " is not in the list of installed programs, so this program does not know which installation to remove.");
     if (!SamePath(ModuleFileName(), registered))
-        return Refuse("This copy of the Glyphwork uninstaller (" + ModuleFileName() +
-                      ") does not belong to the installed Glyphwork, whose uninstaller is " + registered + ".");
+        return Refuse("This copy of the " + Product() + " uninstaller (" + ModuleFileName() +
+                      ") does not belong to the installed " + Product() + ", whose uninstaller is " + registered + ".");
     {
         // Said before the question: without a usable record there is nothing it may remove.
         TInstallRecord record;
         std::string problem;
         if (!ReadInstallRecord(folder, record, problem))
-            return Refuse("Glyphwork in " + folder + " cannot be removed safely: " + problem + ".");
+            return Refuse(Product() + " in " + folder + " cannot be removed safely: " + problem + ".");
     }
-    if (!Quietness.Quiet &&
-        ::MessageBoxA(nullptr, Question, Caption, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+    if (!Quietness.Quiet && ::MessageBoxA(nullptr, Question().c_str(), Caption().c_str(),
+                                          MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
         return ExitRemoved;  // the user said No: nothing was asked of it
     // The current folder (the caller's, maybe the product folder) must not keep the folder in use.
     const std::string temp = TemporaryFolder();

@@ -24,6 +24,9 @@ TAppendedCatalog ReadAppendedCatalog(const uint8_t* File, const TTrailerEnd& End
     appended.Catalog = DecodeCatalogTrailer(File, end);
     appended.TrailerStart = CatalogTrailerStart(appended.Catalog, end);
     appended.Checksums = FindChecksumBlock(File, appended.TrailerStart);
+    // Only a distribution with a checksum block can carry a description.
+    if (appended.Checksums.Kind == TChecksumBlockSearch::TKind::Found)
+        appended.Product = FindProductBlock(File, appended.ChecksumsStart());
     return appended;
 }
 
@@ -49,6 +52,7 @@ std::vector<std::string> AppendedCatalogProblems(const uint8_t* File, size_t Len
     std::vector<std::string> problems;
     const std::string imageEnd = ImageEndProblem(File, Length, Appended.AppendedStart());
     if (!imageEnd.empty()) problems.push_back(imageEnd);
+    if (Appended.Product.Kind == TProductBlockSearch::TKind::Damaged) problems.push_back(Appended.Product.Problem);
     if (Appended.Checksums.Kind == TChecksumBlockSearch::TKind::Damaged) problems.push_back(Appended.Checksums.Problem);
     for (const std::string& problem : CatalogLayoutProblems(Appended.Catalog)) problems.push_back(problem);
     if (Appended.Checksums.Kind == TChecksumBlockSearch::TKind::Found) {

@@ -37,8 +37,8 @@ std::vector<std::string> CatalogLayoutProblems(const TCatalogTrailer& Trailer) {
         if (!nameProblem.empty()) problems.push_back("entry " + std::to_string(i + 1) + ": " + nameProblem);
         // The split reads the main executable while it writes the entries; an entry of that name
         // would overwrite it.
-        if (SameNameIgnoringCase(record.Name, MainExeFileName)) {
-            problems.push_back(EntryLabel(i, record) + " has the main executable's name " + MainExeFileName);
+        if (SameNameIgnoringCase(record.Name, MainExeFileName())) {
+            problems.push_back(EntryLabel(i, record) + " has the main executable's name " + MainExeFileName());
         }
         // The setup program writes its install record last; an entry of that name would be lost
         // to it, and the uninstaller would read the product's bytes as the record.

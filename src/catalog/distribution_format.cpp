@@ -9,7 +9,30 @@ int VolumesCopiedFor(int64_t DiskCount) { return int(std::clamp<int64_t>(DiskCou
 
 std::string VolumeExtension(int Number) { return "." + DecimalText(Number, 3); }
 
-std::string VolumeFileName(int Number) { return std::string(VolumeBaseName) + VolumeExtension(Number); }
+namespace {
+
+TProductNames& Names() {
+    static TProductNames names;
+    return names;
+}
+
+}  // namespace
+
+const TProductNames& ProductNames() { return Names(); }
+
+void UseProductNames(const TProductNames& Given) { Names() = Given; }
+
+const std::string& VolumeBaseName() { return Names().VolumeBase; }
+
+std::string ArchiveFileName() { return Names().VolumeBase + "._TB"; }
+
+const std::string& MainExeFileName() { return Names().MainExe; }
+
+std::string MakerKey() { return "Software\\" + Names().MakerKeyWord; }
+
+std::string UninstallerCopyPrefix() { return Names().Product + "Uninstall-"; }
+
+std::string VolumeFileName(int Number) { return VolumeBaseName() + VolumeExtension(Number); }
 
 std::string UpperCaseName(std::string Text) {
     for (char& c : Text) {

@@ -12,17 +12,29 @@
 
 // Files are moved in blocks of this many bytes: volume copy, stream adapters, split.
 constexpr size_t TransferBlockSize = 2048;
+// The names that make a distribution one product's. Built in: Glyphwork's. A distribution packed
+// with a product description carries its own, and the setup program, the uninstaller and every
+// mkdist command take them from it (UseProductNames) before anything reads a name below.
+struct TProductNames {
+    std::string Product = "Glyphwork";
+    std::string VolumeBase = "Glyphwor";
+    std::string MainExe = "Glyphwork.Exe";
+    std::string MakerKeyWord = "Tallowbeck";
+};
+const TProductNames& ProductNames();
+void UseProductNames(const TProductNames& Names);
+
 // Volumes are "Glyphwor.001", "Glyphwor.002", ...: the disk number replaces the extension.
-constexpr const char* VolumeBaseName = "Glyphwor";
-// The volumes joined, in the destination folder, until the decode has read it.
-constexpr const char* ArchiveFileName = "Glyphwor._TB";
+const std::string& VolumeBaseName();
+// The volumes joined, in the destination folder, until the decode has read it: "Glyphwor._TB".
+std::string ArchiveFileName();
 // The setup program copies disks 1 to 4 at most.
 constexpr int MaxVolumes = 4;
 // How many volumes the setup program copies for the configuration's DiskCount: below 2 it copies
 // the first alone, above MaxVolumes it stops at MaxVolumes.
 int VolumesCopiedFor(int64_t DiskCount);
 // The decoded stream is written under this name, and the main executable keeps it.
-constexpr const char* MainExeFileName = "Glyphwork.Exe";
+const std::string& MainExeFileName();
 // The install record's file in the destination folder: no catalogue entry may take its name.
 constexpr const char* InstallRecordName = "INSTALL.REC";
 // The uninstall entry runs this file from the destination folder.
@@ -33,10 +45,10 @@ constexpr const char* UninstallExeFileName = "UnInstal.Exe";
 constexpr const char* UninstallKey = "Software\\microsoft\\windows\\currentversion\\uninstall";
 // The maker's key below HKEY_CURRENT_USER: the destination page reads the proposed folder there
 // (and makes the key when it is missing); the uninstaller removes it again when it is empty.
-constexpr const char* MakerKey = "Software\\Tallowbeck";
+std::string MakerKey();
 // The uninstaller's copies of itself in the temporary folder begin so (the running original,
-// moved aside, too).
-constexpr const char* UninstallerCopyPrefix = "GlyphworkUninstall-";
+// moved aside, too): "GlyphworkUninstall-".
+std::string UninstallerCopyPrefix();
 
 // ".001" for Number 1.
 std::string VolumeExtension(int Number);

@@ -1,5 +1,6 @@
-// The built-in values that make this setup program install this product. Everything is
-// compiled in; four fields change while the program runs (noted below).
+// The values that make this setup program install this product. Built in: Glyphwork's. A
+// distribution packed with a product description replaces the product's names and texts at
+// start-up (setup/packed_product.h); four fields change while the program runs (noted below).
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,17 @@ struct TInstallerConfig {
     int32_t AssemblyTotalBytes;  // bytes over all volumes at which the copy bar reads 100 % (packed block)
     std::string AgreementText;
     std::string UninstallExeName;
+    std::string Publisher;       // the uninstall entry's Publisher
+    std::string DisplayVersion;  // the uninstall entry's DisplayVersion
+    std::string ProductFolder;   // the folder proposed under Program Files, and the maker key's subkey
+    std::string DiskPrompt;      // the question for a further disk, its number appended
+    std::string LogoBmp;         // a BMP file's bytes for the backdrop; empty: the program's own logo
 };
 
 extern TInstallerConfig Config;
 
 // The licence agreement shown on the licence page.
 extern const char* const LicenseAgreement;
+
+// The product's name as the dialog templates spell it; a packed product's replaces it there.
+extern const char* const BuiltInProductName;

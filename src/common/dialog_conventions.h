@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+// The templates' texts name the built-in product; a packed product's name replaces it in the
+// dialog's caption and every control's text. Called as each dialog starts.
+void NameProductInTexts(HWND dialog);
+
 // Centres the dialog's window rectangle on the screen and raises it to the top.
 void CenterOnScreen(HWND dialog);
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "catalog/distribution_format.h"
-#include "records/journal_checks.h"
 #include "journal/journal_files.h"
 #include "journal/machine_places.h"
 #include "journal/run_journal.h"
+#include "records/journal_checks.h"
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 TJournalPlaces PlacesOfThisMachine() {
     return {WindowsHelpFolder(), ProgramsFolder(), TemporaryFolder(),
-            std::string(UninstallKey) + "\\" + JournalProduct(), MakerKey};
+            std::string(UninstallKey) + "\\" + JournalProduct(), MakerKey()};
 }
 
 bool ReadJournalFile(const std::string& path, std::string& bytes, DWORD& error) noexcept {

@@ -70,35 +70,33 @@ bool KeyExists(HKEY root, const char* key) {
     return exists;
 }
 
-// The page's own word for the product's registry section and folder, not the configured name.
-const char* const ProductFolder = "Glyphwork";
-
 // "RegDir" of HKCU\Software\Tallowbeck\Glyphwork when set; otherwise the Program Files folder
 // of HKLM\software\microsoft\windows\CurrentVersion (default "C:\Program Files") plus
 // "Glyphwork". Leaves HKCU\Software\Tallowbeck in place, created when it was missing (unless
 // MakeKey is false: then a missing key is only read as empty).
 std::string ProposeDestination(bool makeKey) {
     std::string proposal;
-    if (makeKey || KeyExists(HKEY_CURRENT_USER, MakerKey)) {
+    if (makeKey || KeyExists(HKEY_CURRENT_USER, MakerKey().c_str())) {
         // Created by the read below when missing: then a run that is taken back deletes it again
         // (when still empty), and so does the uninstaller.
         HKEY raw = nullptr;
-        const bool existed = ::RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS;
+        const bool existed =
+            ::RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey().c_str(), 0, KEY_QUERY_VALUE, &raw) == ERROR_SUCCESS;
         const UniqueRegKey existing(raw);
-        if (!existed) JournalNewKey(HKEY_CURRENT_USER, MakerKey);
-        TRegIniFile maker(MakerKey);
-        proposal = maker.ReadString(ProductFolder, "RegDir", "");
+        if (!existed) JournalNewKey(HKEY_CURRENT_USER, MakerKey());
+        TRegIniFile maker(MakerKey());
+        proposal = maker.ReadString(Config.ProductFolder, "RegDir", "");
     }
     if (!proposal.empty()) return proposal;
 
     // The class opens (and makes) a key of the current user before the root is switched; a look
     // that must change nothing opens one that is always there instead.
-    TRegIniFile windows(makeKey ? MakerKey : "Software");
+    TRegIniFile windows(makeKey ? MakerKey() : "Software");
     windows.SetRootKey(HKEY_LOCAL_MACHINE);
     // When the key cannot be opened there is no current key, and the read below gives the default.
     windows.OpenKey("software\\microsoft\\windows", false);
     std::string programFiles = windows.ReadString("CurrentVersion", "ProgramFilesDir", "C:\\Program Files");
-    return JoinPath(programFiles, ProductFolder);
+    return JoinPath(programFiles, Config.ProductFolder);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ std::string ReadItemText(HWND dialog, int id) {
 INT_PTR HandlePageMessage(HWND dialog, UINT message, WPARAM wParam, const TPageHandlers& page) {
     switch (message) {
     case WM_INITDIALOG:
+        NameProductInTexts(dialog);
         page.Start(dialog);
         return 0;
     case WM_DESTROY:

@@ -76,7 +76,7 @@ bool IsProductPlace(const std::string& path, const std::string& destination, con
 bool IsUninstallerCopyPlace(const std::string& path, const std::string& destination, const TJournalPlaces& places) {
     const std::string parent = ParentOf(path);
     const std::string above = ParentOf(WithoutTrailingSeparator(destination));
-    return HasPrefix(path.substr(parent.size()), UninstallerCopyPrefix) &&
+    return HasPrefix(path.substr(parent.size()), UninstallerCopyPrefix()) &&
            ((!places.TemporaryFolder.empty() && Same(parent, places.TemporaryFolder)) ||
             (!above.empty() && Same(parent, above)));
 }

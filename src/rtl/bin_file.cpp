@@ -167,6 +167,14 @@ std::string ModuleFileName() {
     return length < sizeof name ? std::string(name, length) : std::string();
 }
 
+std::vector<uint8_t> ReadModuleFile() {
+    TBinaryFile self;
+    self.Reset(ModuleFileName(), FileModeRead | FileShareDenyWrite);
+    std::vector<uint8_t> bytes(static_cast<size_t>(self.FileSize()));
+    self.BlockReadExact(bytes.data(), bytes.size());
+    return bytes;
+}
+
 namespace {
 
 std::string FullPath(const std::string& path) {

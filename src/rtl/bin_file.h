@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rtl/path_text.h"  // the text-only path helpers, used with every file name
 #include "rtl/win_handles.h"
@@ -92,3 +93,6 @@ bool PathLiesIn(const std::string& path, const std::string& folder);
 bool SameExistingFile(const std::string& a, const std::string& b);
 // The full path of the running program's file; empty in the unlikely case it is too long to have.
 std::string ModuleFileName();
+// The whole of the running program's file (a few hundred KB), read while others may only read it.
+// Raises EInOutError when it cannot be read.
+std::vector<uint8_t> ReadModuleFile();

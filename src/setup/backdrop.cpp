@@ -13,9 +13,7 @@ HBITMAP LogoBitmap = nullptr;
 
 namespace {
 
-// The logo bitmap's size; it sits centred, this far above the screen's bottom edge.
-constexpr int LogoWidth = 204;
-constexpr int LogoHeight = 66;
+// The logo sits centred, this far above the screen's bottom edge.
 constexpr int LogoBottomMargin = 6;
 // The title's top-left corner, and its shadow's, 2 right and 3 down; the notice's, measured from
 // the screen's bottom-right corner.
@@ -96,8 +94,10 @@ void PaintTitle(HDC dc) {
 void PaintLogo(HDC dc) {
     UniqueMemoryDc memory(::CreateCompatibleDC(dc));
     SelectedObject selected(memory.Get(), LogoBitmap);
-    ::BitBlt(dc, ScreenWidth / 2 - LogoWidth / 2, ScreenHeight - LogoHeight - LogoBottomMargin, LogoWidth, LogoHeight,
-             memory.Get(), 0, 0, SRCCOPY);
+    BITMAP size{};
+    if (!LogoBitmap || !::GetObjectA(LogoBitmap, sizeof size, &size)) return;
+    ::BitBlt(dc, ScreenWidth / 2 - size.bmWidth / 2, ScreenHeight - size.bmHeight - LogoBottomMargin, size.bmWidth,
+             size.bmHeight, memory.Get(), 0, 0, SRCCOPY);
 }
 
 void PaintNotice(HDC dc) {
@@ -109,6 +109,18 @@ void PaintNotice(HDC dc) {
 }
 
 }  // namespace
+
+HBITMAP LoadLogo(HINSTANCE instance) {
+    if (Config.LogoBmp.empty()) return ::LoadBitmapA(instance, "logo");
+    // A BMP file that mkdist pack checked: the file header, then the bitmap's header, palette and
+    // pixels where the file header says.
+    const auto* file = reinterpret_cast<const uint8_t*>(Config.LogoBmp.data());
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(file + sizeof(BITMAPFILEHEADER));
+    const uint32_t pixelsAt =
+        uint32_t(file[10]) | uint32_t(file[11]) << 8 | uint32_t(file[12]) << 16 | uint32_t(file[13]) << 24;
+    WindowDc screen(nullptr);
+    return ::CreateDIBitmap(screen.Get(), &info->bmiHeader, CBM_INIT, file + pixelsAt, info, DIB_RGB_COLORS);
+}
 
 void PaintBackdrop() {
     // The whole window is redrawn every time, not only the update region.

@@ -11,6 +11,8 @@ extern HBITMAP LogoBitmap;
 
 LRESULT CALLBACK BackdropWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintBackdrop();
+// The backdrop's logo: the packed product's bitmap when it has one, otherwise the program's own.
+HBITMAP LoadLogo(HINSTANCE instance);
 
 inline uint8_t MinByte(uint8_t a, uint8_t b) { return a < b ? a : b; }
 inline uint8_t MaxByte(uint8_t a, uint8_t b) { return a > b ? a : b; }

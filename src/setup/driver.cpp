@@ -57,7 +57,7 @@ void StartUp() {
         ::RegisterClassA(&backdropClass);
         BackdropWnd = ::CreateWindowExA(0, "TBSetUp", "Installation", WS_POPUP | WS_VISIBLE, 0, 0, ScreenWidth,
                                         ScreenHeight, nullptr, nullptr, Instance(), nullptr);
-        LogoBitmap = ::LoadBitmapA(Instance(), "logo");
+        LogoBitmap = LoadLogo(Instance());
     }
     ::GetWindowsDirectoryA(WindowsDir, sizeof WindowsDir);
     // An error report must not leave a half-written installation behind.

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "catalog/distribution_format.h"
-#include "records/install_record.h"
 #include "common/globals.h"
 #include "journal/install_journal.h"
+#include "records/install_record.h"
 #include "rtl/bin_file.h"
 #include "stages/product_split.h"
 

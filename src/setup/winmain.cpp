@@ -6,6 +6,7 @@
 #include "rtl/error_report.h"
 #include "setup/config.h"
 #include "setup/driver.h"
+#include "setup/packed_product.h"
 
 // What the C++ run-time calls when an error escapes everything (the top-level report catches
 // every error the program raises, so this is a broken invariant): end at once. A GUI program has
@@ -38,6 +39,7 @@ void ReadStepFile(const char* step) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     SetBuiltInConfig();
+    ApplyPackedProduct();
 #ifdef GLYPHWORK_STEP_HOLDS
     JournalStepHook = ReadStepFile;
 #endif

@@ -6,7 +6,6 @@
 #include "common/config.h"
 #include "common/globals.h"
 #include "journal/install_journal.h"
-#include "product_identity.h"
 #include "rtl/path_text.h"
 #include "rtl/reg_ini_file.h"
 #include "shell/shell.h"
@@ -43,8 +42,8 @@ void JournalUninstallEntry(int32_t decodedBytes) {
     const std::pair<const char*, TJournalValue> values[] = {
         {"DisplayName", Text(Config.ProductName)},
         {"UnInstallString", Text(uninstaller)},
-        {"DisplayVersion", Text(GLYPHWORK_VERSION_TEXT)},
-        {"Publisher", Text(GLYPHWORK_PUBLISHER)},
+        {"DisplayVersion", Text(Config.DisplayVersion)},
+        {"Publisher", Text(Config.Publisher)},
         {"DisplayIcon", Text(JoinPath(DestDir, Config.MainExeName) + ",0")},
         {"InstallLocation", Text(DestDir)},
         {"EstimatedSize", Number(EstimatedKilobytes(decodedBytes))},

@@ -52,13 +52,13 @@ void LogCatalog() {
 // said, as mkdist verify and unpack say them.
 void LogUnusedVolumes(int copied) {
     WIN32_FIND_DATAA found{};
-    const std::string pattern = JoinPath(SourceDir, std::string(VolumeBaseName) + ".???");
+    const std::string pattern = JoinPath(SourceDir, std::string(VolumeBaseName()) + ".???");
     const UniqueFindHandle search(::FindFirstFileA(pattern.c_str(), &found));
     if (!search) return;
     do {
         const std::string name = found.cFileName;
         const size_t dot = name.find('.');
-        if (dot != std::string(VolumeBaseName).size() || name.size() != dot + 4 ||
+        if (dot != std::string(VolumeBaseName()).size() || name.size() != dot + 4 ||
             (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             continue;
         int number = 0;
@@ -118,7 +118,7 @@ bool CopyVolume(TAssembly& work, int disk, TBinaryFile& volume, TDrawRule rule) 
 // Disk 2, 3 or 4: asks for it while its volume is missing and copies it. A volume that turns
 // out not to be the packed one is taken back out of the archive and the disk is asked for again.
 void AddFurtherVolume(TAssembly& work, int disk) {
-    const std::string prompt = "Please Insert Disk number " + std::to_string(disk);
+    const std::string prompt = Config.DiskPrompt + std::to_string(disk);
     Config.VolumeName = ChangeFileExt(Config.VolumeName, VolumeExtension(disk));
     const std::string path = JoinPath(SourceDir, Config.VolumeName);
     bool refused = false;

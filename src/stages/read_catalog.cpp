@@ -19,23 +19,13 @@ namespace {
     throw EInOutError(ERROR_FILE_CORRUPT, "The file catalogue of the setup program is damaged: " + problem);
 }
 
-// The whole of the running program's file: a few hundred KB, read once.
-std::vector<uint8_t> ReadOwnFile() {
-    TBinaryFile self;
-    self.Reset(ModuleFileName(), FileModeRead | FileShareDenyWrite);
-    std::vector<uint8_t> bytes(static_cast<size_t>(self.FileSize()));
-    self.BlockReadExact(bytes.data(), bytes.size());
-    self.Close();
-    return bytes;
-}
-
 }  // namespace
 
 void ReadCatalog() {
     ReleaseCatalog();
     CatalogChecks.reset();
     CatalogTotal = 0;
-    const std::vector<uint8_t> file = ReadOwnFile();
+    const std::vector<uint8_t> file = ReadModuleFile();
     const TTrailerEnd end = FindTrailerEnd(file.data(), file.size(), file.size());
     if (!end.Problem.empty()) RaiseDamagedCatalog(end.Problem);
     TAppendedCatalog appended;

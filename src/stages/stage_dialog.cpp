@@ -17,6 +17,7 @@ constexpr UINT WM_STARTSTAGE = 32000;
 INT_PTR HandleStageMessage(HWND dialog, UINT message, WPARAM wParam, void (*work)(HWND dialog)) {
     switch (message) {
     case WM_INITDIALOG:
+        NameProductInTexts(dialog);
         ::SetWindowTextA(dialog, "Please Stand By...");
         StartProgressMeter(dialog);  // centres the dialog too
         InstallRunning = 1;

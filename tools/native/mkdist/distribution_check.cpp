@@ -66,6 +66,7 @@ void CheckAgainstSetupConfig(TDistributionCheck& Check) {
 TDistributionCheck CheckDistribution(const std::string& DistDir, const std::optional<std::string>& SetupName) {
     TDistributionCheck check;
     check.Setup = ReadSetupFile(FindSetupProgram(DistDir, SetupName));
+    UseNamesOf(check.Setup);
     if (check.Setup.Trailer.Signed) {
         // Whether the signature matches the file is verify's own check (osslsigncode); this is
         // only where the catalogue lies.

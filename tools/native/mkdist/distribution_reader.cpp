@@ -14,7 +14,7 @@ namespace {
 
 // The number of a "Glyphwor.NNN" name, or 0 for any other name.
 int VolumeNumberOf(const std::string& Name) {
-    const std::string base = UpperCaseAscii(VolumeBaseName) + ".";
+    const std::string base = UpperCaseAscii(VolumeBaseName()) + ".";
     if (Name.size() != base.size() + 3 || UpperCaseAscii(Name.substr(0, base.size())) != base) return 0;
     int number = 0;
     for (size_t i = base.size(); i < Name.size(); ++i) {
@@ -80,6 +80,11 @@ TSetupFile ReadSetupFile(const std::string& Path) {
             (SignerPaddedTheTrailer(setup.Bytes, end) ? std::string("; ") + SignedAfterOldPack : std::string()));
     }
     return setup;
+}
+
+void UseNamesOf(const TSetupFile& Setup) {
+    UseProductNames(Setup.Product.Kind == TProductBlockSearch::TKind::Found ? NamesOf(Setup.Product.Product)
+                                                                            : TProductNames());
 }
 
 std::vector<std::string> SetupFileProblems(const TSetupFile& Setup) {

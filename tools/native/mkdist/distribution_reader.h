@@ -20,6 +20,10 @@ struct TSetupFile : TAppendedCatalog {
 // signature's table is refused, or the bytes there are no catalogue.
 TSetupFile ReadSetupFile(const std::string& Path);
 
+// Makes the names the distribution's product description gives (or the built-in ones when it has
+// none) the ones the volumes and the main executable are read by.
+void UseNamesOf(const TSetupFile& Setup);
+
 // Everything wrong with a setup file for installing: not a PE executable, catalogue overlapping
 // the image, a damaged checksum block, what CatalogLayoutProblems finds, a catalogue that does not
 // match the checksum block. Empty when it is sound.

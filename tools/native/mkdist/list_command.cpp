@@ -39,12 +39,25 @@ void ListSignature(const TSetupFile& Setup, const TConsole& Console) {
     }
 }
 
+// The product description packed into the setup program, as its Key = value lines.
+void ListProduct(const TProductDescription& Product, const TConsole& Console) {
+    Console.Out << "product description:\n";
+    for (auto [key, value] : DescriptionFields(Product)) {
+        // The licence and the logo by their size.
+        if (key == "Licence") value = std::to_string(value.size()) + " bytes";
+        if (key == "Logo") value = value.empty() ? "the setup program's own" : std::to_string(value.size()) + " bytes";
+        Console.Out << "  " << key << " = " << value << "\n";
+    }
+}
+
 }  // namespace
 
 int RunList(const TCommandLine& Line, const TConsole& Console) {
     if (Line.Arguments.size() != 1) throw Exception("list needs exactly one argument: SETUP_EXE");
     const TSetupFile setup = ReadSetupFile(Line.Arguments[0]);
+    UseNamesOf(setup);
     const TCatalogTrailer& catalog = setup.Catalog;
+    if (setup.Product.Kind == TProductBlockSearch::TKind::Found) ListProduct(setup.Product.Product, Console);
 
     Console.Out << "catalogue of " << setup.Path << ": " << catalog.Records.size() << " entries\n";
     char header[160];
@@ -52,7 +65,7 @@ int RunList(const TCommandLine& Line, const TConsole& Console) {
     Console.Out << header;
     if (!catalog.Records.empty()) {
         Console.Out << Row("-", "(main executable)", 0, catalog.Records.front().Offset,
-                           std::string("destination, as ") + MainExeFileName);
+                           std::string("destination, as ") + MainExeFileName());
     }
     for (size_t i = 0; i < catalog.Records.size(); ++i) {
         const TCatalogRecord& record = catalog.Records[i];

@@ -12,6 +12,7 @@
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
 #include "catalog/pe_image_end.h"
+#include "catalog/product_description.h"
 #include "catalog/setup_config_block.h"
 #include "catalog/trailer_end.h"
 #include "checksums/crc32.h"
@@ -39,6 +40,7 @@ struct TPackRequest {
     std::string ProductDir;
     std::vector<std::string> Files;
     std::optional<TSignRequest> Sign;
+    std::optional<TProductDescription> Product;
 };
 
 TPackRequest ReadRequest(const TCommandLine& Line) {
@@ -64,6 +66,7 @@ TPackRequest ReadRequest(const TCommandLine& Line) {
             "--sign-key, then sign the packed Setup.exe with your Authenticode tool as the last change");
     }
     if (cert) request.Sign = TSignRequest{*cert, *key, pass};
+    if (const auto product = Line.Option("product")) request.Product = ReadProductDescription(*product);
     request.ProductDir = Line.Arguments[0];
     request.Files.assign(Line.Arguments.begin() + 1, Line.Arguments.end());
     return request;
@@ -186,17 +189,23 @@ TStreamChecksums CompressProduct(const TProductStream& Stream, TLzhStreamEncoder
     uint64_t done = 0;
     for (size_t i = 0; i < Stream.Paths.size(); ++i) {
         TFileReader reader(Stream.Paths[i]);
+        const std::vector<uint8_t>& tail = Stream.Tails[i];
+        const uint64_t fileSize = Stream.Sizes[i] - tail.size();
+        const auto take = [&](const uint8_t* bytes, size_t count) {
+            crc = Crc32(bytes, count, crc);
+            sha256.Update(bytes, count);
+            Encoder.Feed(bytes, count);
+            done += count;
+            bar.Update(done);
+        };
         uint64_t read = 0;
         for (size_t got; (got = reader.Read(block.data(), block.size())) != 0;) {
             read += got;
-            if (read > Stream.Sizes[i]) break;
-            crc = Crc32(block.data(), got, crc);
-            sha256.Update(block.data(), got);
-            Encoder.Feed(block.data(), got);
-            done += got;
-            bar.Update(done);
+            if (read > fileSize) break;
+            take(block.data(), got);
         }
-        if (read != Stream.Sizes[i]) throw Exception(Stream.Paths[i] + ": changed its size while being read");
+        if (read != fileSize) throw Exception(Stream.Paths[i] + ": changed its size while being read");
+        if (!tail.empty()) take(tail.data(), tail.size());
     }
     Encoder.Finish();
     bar.Finish();
@@ -249,12 +258,15 @@ struct TPackedSetup {
 // The image, zero padding to an 8-byte boundary (see catalog/trailer_end.h), the checksum block
 // and the catalogue trailer; then, when asked, the signature after everything else.
 TPackedSetup WriteSetupProgram(const TPackRequest& Request, const std::vector<uint8_t>& Image,
-                               const std::vector<uint8_t>& Sums, const std::vector<uint8_t>& Trailer) {
+                               const std::vector<uint8_t>& Product, const std::vector<uint8_t>& Sums,
+                               const std::vector<uint8_t>& Trailer) {
     const std::string name = BaseName(Request.SetupPath);
     std::vector<uint8_t> whole = Image;
-    whole.resize(Image.size() + TrailerAlignmentPadding(Image.size(), Sums.size() + Trailer.size()), 0);
+    whole.resize(Image.size() + TrailerAlignmentPadding(Image.size(), Product.size() + Sums.size() + Trailer.size()),
+                 0);
     TPackedSetup packed;
     packed.Padding = whole.size() - Image.size();
+    whole.insert(whole.end(), Product.begin(), Product.end());
     whole.insert(whole.end(), Sums.begin(), Sums.end());
     whole.insert(whole.end(), Trailer.begin(), Trailer.end());
     // The linker's checksum covered the bare image; the copy's covers the whole file.
@@ -273,16 +285,17 @@ TPackedSetup WriteSetupProgram(const TPackRequest& Request, const std::vector<ui
     return packed;
 }
 
-void CommitSetupProgram(const TPackRequest& Request, TPackedSetup& Packed, size_t ImageSize, size_t SumsSize,
-                        size_t TrailerSize, const TConsole& Console) {
+void CommitSetupProgram(const TPackRequest& Request, TPackedSetup& Packed, size_t ImageSize, size_t ProductSize,
+                        size_t SumsSize, size_t TrailerSize, const TConsole& Console) {
     const std::string path = PathIn(Request.OutDir, BaseName(Request.SetupPath));
     // Keep the executable bit of the original; it matters when the distribution runs from a Unix share.
     std::error_code error;
     const fs::file_status original = fs::status(Request.SetupPath, error);
     (Packed.Signed ? *Packed.Signed : *Packed.Unsigned).Commit(path);
     if (!error) fs::permissions(path, original.permissions(), error);
-    Console.Out << "wrote " << path << " (image " << ImageSize << " bytes + padding " << Packed.Padding
-                << " + checksums " << SumsSize << " bytes + catalogue " << TrailerSize << " bytes";
+    Console.Out << "wrote " << path << " (image " << ImageSize << " bytes + padding " << Packed.Padding;
+    if (ProductSize) Console.Out << " + product description " << ProductSize << " bytes";
+    Console.Out << " + checksums " << SumsSize << " bytes + catalogue " << TrailerSize << " bytes";
     if (Packed.Signed) Console.Out << " + signature " << (RegularFileSize(path) - Packed.Length) << " bytes";
     Console.Out << ")\n";
 }
@@ -297,7 +310,13 @@ std::string Percent(uint64_t Part, uint64_t Whole) {
 
 int RunPack(const TCommandLine& Line, const TConsole& Console) {
     const TPackRequest request = ReadRequest(Line);
-    const TProductStream stream = PlanProductStream(request.ProductDir, request.Files, Console);
+    // The description's names (volumes, main executable) are the ones every step below uses.
+    std::vector<uint8_t> productBlock;
+    if (request.Product) {
+        UseProductNames(NamesOf(*request.Product));
+        productBlock = EncodeProductBlock(*request.Product);
+    }
+    const TProductStream stream = PlanProductStream(request.ProductDir, request.Files, Console, productBlock);
     TSetupImage image = ReadSetupImage(request.SetupPath, Console);
 
     TCreatedFolder outFolder(request.OutDir);
@@ -339,7 +358,7 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
     sums.CatalogSha256 = Sha256(trailer.data(), trailer.size());
 
     const std::vector<uint8_t> sumsBlock = EncodeChecksumBlock(sums);
-    TPackedSetup packedSetup = WriteSetupProgram(request, image.Bytes, sumsBlock, trailer);
+    TPackedSetup packedSetup = WriteSetupProgram(request, image.Bytes, productBlock, sumsBlock, trailer);
 
     Console.Out << "packed " << request.Files.size() << " files from " << request.ProductDir << ": main executable "
                 << request.Files[0] << " (" << stream.Catalog.Records.front().Offset << " bytes) and "
@@ -350,7 +369,8 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
         Console.Out << "wrote " << path << " (" << sums.Volumes[i].Size << " bytes)\n";
     }
     RemoveStaleVolumes(request.OutDir, int(volumeCount), Console);
-    CommitSetupProgram(request, packedSetup, image.Bytes.size(), sumsBlock.size(), trailer.size(), Console);
+    CommitSetupProgram(request, packedSetup, image.Bytes.size(), productBlock.size(), sumsBlock.size(), trailer.size(),
+                       Console);
     outFolder.Keep();
 
     Console.Out << "decoded stream: " << stream.TotalBytes << " bytes\n"

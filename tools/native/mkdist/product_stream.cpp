@@ -36,13 +36,15 @@ void CheckNames(const std::vector<std::string>& Files) {
 }  // namespace
 
 TProductStream PlanProductStream(const std::string& ProductDir, const std::vector<std::string>& Files,
-                                 const TConsole& Console) {
+                                 const TConsole& Console, const std::vector<uint8_t>& UninstallerTail) {
     CheckNames(Files);
 
     TProductStream stream;
-    for (const std::string& name : Files) {
-        stream.Paths.push_back(PathIn(ProductDir, name));
-        stream.Sizes.push_back(RegularFileSize(stream.Paths.back()));
+    for (size_t i = 0; i < Files.size(); ++i) {
+        stream.Paths.push_back(PathIn(ProductDir, Files[i]));
+        const bool uninstaller = i > 0 && SameNameIgnoringCase(Files[i], UninstallExeFileName);
+        stream.Tails.push_back(uninstaller ? UninstallerTail : std::vector<uint8_t>());
+        stream.Sizes.push_back(RegularFileSize(stream.Paths.back()) + stream.Tails.back().size());
         stream.TotalBytes += stream.Sizes.back();
     }
     if (stream.TotalBytes > MaxStreamBytes) {

@@ -19,7 +19,7 @@ const std::map<std::string, TCommand>& Commands() {
 // Options that take a value, per command.
 const std::map<std::string, std::set<std::string>>& ValueOptions() {
     static const std::map<std::string, std::set<std::string>> options = {
-        {"pack", {"setup", "out", "disk-size", "sign-cert", "sign-key", "sign-pass-file"}},
+        {"pack", {"setup", "out", "disk-size", "sign-cert", "sign-key", "sign-pass-file", "product"}},
         {"list", {}},
         {"unpack", {"setup", "ca-file"}},
         {"verify", {"setup", "ca-file"}},

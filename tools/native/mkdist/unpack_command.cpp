@@ -39,7 +39,7 @@ std::vector<TTarget> PlanTargets(const TCatalogTrailer& Catalog, const std::stri
     std::vector<TTarget> targets;
     TTarget main;
     main.Folder = OutDir;
-    main.Name = MainExeFileName;
+    main.Name = MainExeFileName();
     main.Size = Catalog.Records.front().Offset;
     targets.push_back(std::move(main));
     const std::string helpDir = PathIn(OutDir, HelpFolderName);

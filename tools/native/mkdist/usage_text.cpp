@@ -5,7 +5,8 @@ const char* UsageText() {
 
 Usage:
   mkdist pack --setup SETUP_EXE --out DIST_DIR [--disk-size BYTES]
-             [--sign-cert CERT --sign-key KEY [--sign-pass-file FILE]] PRODUCT_DIR FILE...
+             [--sign-cert CERT --sign-key KEY [--sign-pass-file FILE]] [--product DESCRIPTION]
+             PRODUCT_DIR FILE...
       Packs FILE... of PRODUCT_DIR, in that order. The first FILE is the main executable
       (installed as Glyphwork.Exe); every further FILE becomes a catalogue entry. FILE
       names are bare names of at most 19 characters. The archive is cut into volumes of
@@ -19,6 +20,10 @@ Usage:
       follows the catalogue, and the setup program finds the catalogue in front of it.
       Only the Linux mkdist signs; with the Windows mkdist.exe, pack unsigned and sign the
       packed SETUP_EXE afterwards with any Authenticode tool, as the last change to it.
+      With --product, DESCRIPTION (Key = value lines: docs/product-description.md) gives
+      the product's names, version, licence, colours and logo; they are checked, then
+      written into the packed SETUP_EXE and UnInstal.Exe, and the volumes and the main
+      executable take its names (VolumeBase, MainExe).
   mkdist list SETUP_EXE
       Shows the catalogue: name, offset, size and where the setup program puts each file,
       the checksums recorded for the volumes, the catalogue and the decoded stream, and
