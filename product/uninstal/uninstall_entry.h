@@ -4,13 +4,14 @@
 #include <string>
 
 #include "catalog/distribution_format.h"  // UninstallKey, MakerKey
+#include "journal/installed_product.h"
 #include "product_identity.h"
 
 #include "removal_report.h"
 
 // The command of the Glyphwork entry in the list of installed programs: the uninstaller of the
 // one installation this program may remove. Empty when there is no entry.
-std::string RegisteredUninstaller();
+inline std::string RegisteredUninstaller() { return RegisteredUninstaller(GLYPHWORK_PRODUCT_NAME); }
 
 // The entry's subkey, as the setup program names it (the uninstall key is the distribution format's).
 constexpr const char* ProductKey = GLYPHWORK_PRODUCT_NAME;

@@ -35,6 +35,8 @@ constexpr const char* TryAgain =
     "\r\nClose the programs that use them and uninstall Glyphwork again; it stays in the list of installed "
     "programs until then.";
 constexpr const char* NothingRemoved = "\r\n\r\nNothing has been removed.";
+constexpr const char* NothingRemovedYet =
+    "\r\nNothing has been removed: " GLYPHWORK_PRODUCT_NAME " is still installed and works as before.\r\n";
 constexpr const char* AnotherRun =
     "Glyphwork Setup or the Glyphwork uninstaller is already running. Wait until it has finished, then "
     "start the uninstaller again.";
@@ -86,7 +88,16 @@ int Report(const TRemovalReport& report) {
             text += "\r\nThese stay as well:\r\n";
             for (const std::string& line : report.NotRemoved) text += line + "\r\n";
         }
-        text += TryAgain;
+        if (report.NothingRemoved) {
+            // Found before the first file went: the product is as it was, and says which program holds it.
+            text +=
+                std::string(NothingRemovedYet) +
+                (report.RunningProduct.empty() ? std::string("Close the programs that use them")
+                                               : "Close " GLYPHWORK_PRODUCT_NAME " (" + report.RunningProduct + ")") +
+                " and uninstall " GLYPHWORK_PRODUCT_NAME " again.";
+        } else {
+            text += TryAgain;
+        }
         Tell(text, MB_ICONWARNING);
         return ExitIncomplete;
     }
