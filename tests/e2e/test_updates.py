@@ -39,7 +39,7 @@ def dists(wine_env):
             for n in (1, 2)}
 
 
-def setup(env, driver, dist, *args) -> int:
+def run_setup_exe(env, driver, dist, *args) -> int:
     return driver.wait_exit(env.run(dist.setup, list(args), cwd=env.to_unix("C:\\")), timeout=180)
 
 
@@ -76,13 +76,13 @@ def test_one_installation_rerun_without_dir_updates_it_and_another_dir_is_refuse
     env = wine_env
     assert not env.to_unix(PARENT).exists(), "a clean machine"
     log = "C:\\updates\\first.log"
-    assert setup(env, driver, dists[1], "/VERYSILENT", "/SUPPRESSMSGBOXES", f"/DIR={DEST}", f"/LOG={log}") == 0
+    assert run_setup_exe(env, driver, dists[1], "/VERYSILENT", "/SUPPRESSMSGBOXES", f"/DIR={DEST}", f"/LOG={log}") == 0
     assert f"Destination folder {INSTALLED} (from /DIR)" in read_log(env, log)
     assert driver.reg_get("HKLM", ENTRY_KEY, "UnInstallString") == INSTALLED + "\\UnInstal.Exe"
 
     # Run again without /DIR (an upgrade by a deployment tool): the installed folder, not the registry's.
     log = "C:\\updates\\again.log"
-    assert setup(env, driver, dists[1], "/VERYSILENT", f"/LOG={log}") == 0
+    assert run_setup_exe(env, driver, dists[1], "/VERYSILENT", f"/LOG={log}") == 0
     lines = read_log(env, log)
     assert f"Destination folder {INSTALLED} (where Glyphwork is installed, as its uninstall entry and install " \
            "record say)" in lines, lines
@@ -92,7 +92,7 @@ def test_one_installation_rerun_without_dir_updates_it_and_another_dir_is_refuse
     # /DIR naming another folder: refused before anything is written, naming where it is installed.
     before = dest_files(env, INSTALLED)
     log = "C:\\updates\\elsewhere.log"
-    assert setup(env, driver, dists[1], "/VERYSILENT", "/DIR=C:\\Elsewhere", f"/LOG={log}") == 3
+    assert run_setup_exe(env, driver, dists[1], "/VERYSILENT", "/DIR=C:\\Elsewhere", f"/LOG={log}") == 3
     lines = read_log(env, log)
     error = next(line for line in lines if line.startswith("Error: "))
     assert f"The destination folder C:\\ELSEWHERE cannot be used: Glyphwork is installed in {INSTALLED}." in error
@@ -110,9 +110,9 @@ def test_an_update_without_a_file_and_a_removal_while_the_product_runs(wine_env,
     if platform().bits == 32:
         pytest.skip("the release build runs the first case; these steps are the same code")
     env = wine_env
-    assert setup(env, driver, dists[1], "/VERYSILENT", f"/DIR={DEST}") == 0
+    assert run_setup_exe(env, driver, dists[1], "/VERYSILENT", f"/DIR={DEST}") == 0
     # Version 2 no longer has PREVIEW.BMP; the one version 1 left is unchanged, so it stays recorded.
-    assert setup(env, driver, dists[2], "/VERYSILENT") == 0
+    assert run_setup_exe(env, driver, dists[2], "/VERYSILENT") == 0
     preview = INSTALLED + "\\PREVIEW.BMP"
     assert preview in record_paths(env)
     assert dest_files(env, INSTALLED)["README"] == version(2)["README"]
@@ -147,13 +147,13 @@ def test_dir_levels_a_failed_run_made_are_taken_back(wine_env, driver, artifacts
     if platform().bits == 32:
         pytest.skip("the release build runs the first case, which makes the levels too")
     env = wine_env
-    dist = pack(env, "C:\\updates\\dist-missing", contents=version(1), variant="Setup.exe", disk_size=200000)
+    dist = pack(env, "C:\\updates\\dist-missing", contents=version(1), variant="Setup.exe", disk_size=100000)
     assert len(dist.volumes) >= 2
     dist.take_out(2)
     deep = "C:\\Deep Level\\Tallowbeck\\Glyphwork"
     log = "C:\\updates\\levels.log"
     try:
-        assert setup(env, driver, dist, "/VERYSILENT", f"/DIR={deep}", f"/LOG={log}") == 4
+        assert run_setup_exe(env, driver, dist, "/VERYSILENT", f"/DIR={deep}", f"/LOG={log}") == 4
     finally:
         dist.put_back(2)
     assert read_log(env, log)[-2:] == ["Result: not installed; what this run had written was taken back",
