@@ -8,6 +8,7 @@
 #include "journal/install_journal.h"
 #include "journal/installed_product.h"
 #include "rtl/bin_file.h"
+#include "rtl/path_text.h"
 #include "stages/product_split.h"
 
 namespace {
@@ -48,7 +49,8 @@ void AddUnchangedEarlierFiles(TInstallRecord& record, const TInstallRecord& earl
         if (Listed(record, listed.Path) || SamePathText(listed.Path, JoinPath(DestDir, InstallRecordName))) continue;
         const std::string parent = ExtractFilePath(listed.Path);
         if (!SamePathText(parent, JoinPath(DestDir, "")) && !SamePathText(parent, JoinPath(help, ""))) continue;
-        if (!FileExists(listed.Path)) continue;
+        // A device name would be no file of ours to measure.
+        if (!FileNameProblem(ExtractFileName(listed.Path)).empty() || !FileExists(listed.Path)) continue;
         const TRecordedFile now = Measure(listed.Path);
         if (now.Size == listed.Size && now.Crc == listed.Crc) record.Files.push_back(now);
     }

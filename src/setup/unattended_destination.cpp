@@ -41,10 +41,11 @@ void ChooseUnattendedDestination() {
     DestinationProposal();
     const std::string entry = UnattendedDestinationEntry();
     const std::string& installed = InstalledDestination();
-    const char* why = Options.Dir ? " (from /DIR)" : !installed.empty() ? nullptr : " (proposed by the registry)";
-    LogLine("Destination folder " + entry +
-            (why ? why
-                 : " (where " + Config.ProductName + " is installed, as its uninstall entry and install record say)"));
+    const std::string why = Options.Dir         ? "from /DIR"
+                            : installed.empty() ? "proposed by the registry"
+                                                : "where " + Config.ProductName +
+                                                      " is installed, as its uninstall entry and install record say";
+    LogLine("Destination folder " + entry + " (" + why + ")");
     const TDestinationForm form = NormalizeDestination(entry);
     if (form.Folder.empty()) RefuseDestination(ERROR_INVALID_NAME, entry, form.Problem);
     // One installation: a second folder would leave the first one's files without an uninstaller.

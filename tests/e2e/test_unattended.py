@@ -13,12 +13,19 @@ from harness import IDCANCEL, IDOK, IDYES, find_win_program
 from harness.read_hold import ReadHold
 from stages_support import in_assembly, in_extraction, stage_dialog
 from steps import (CANCEL_CAPTION, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, MAIN_CAPTION, MAIN_EXE,
-                   NAME_EDIT, accept_licence, answer_completion, dest_files, end_test_program, expect_abort, help_dir,
-                   pack, programs_path, start_test_program)
+                   NAME_EDIT, accept_licence, answer_completion, dest_files, end_test_program, expect_abort,
+                   forget_installation, help_dir, pack, programs_path, start_test_program)
 
 SETUP_CAPTION = "Glyphwork Setup"
 # Large enough that the copy is caught well before its end.
 SLOW_PRODUCT = {"MAIN.EXE": 900000, "UnInstal.Exe": 30000, "GLYPHS.DAT": 900000}
+
+
+@pytest.fixture(autouse=True)
+def nothing_installed(driver):
+    """Each test installs into a folder of its own, as on a machine without the product: the
+    module's earlier installation is none of its concern (see forget_installation)."""
+    forget_installation(driver)
 
 
 @pytest.fixture(scope="module")

@@ -2,7 +2,8 @@
 (a re-run without /DIR updates it where it is, a /DIR naming another folder is refused with exit
 code 3), an update that keeps the earlier version's unchanged files in its record so the quiet
 removal takes them too, a removal with the product running that removes nothing, and a /DIR whose
-missing levels are made (and taken back by a run that fails)."""
+missing levels are made (and taken back by a run that fails, or by the next start after a run
+that was killed)."""
 import re
 import subprocess
 
@@ -10,7 +11,10 @@ import pytest
 
 from harness import find_win_program
 from harness.paths import platform
+from harness.read_hold import ReadHold
 from steps import ENTRY_KEY, MAIN_EXE, dest_files, end_test_program, help_dir, on_disk, pack, start_test_program
+from test_stopped_runs import PRODUCT as STOPPED_PRODUCT
+from test_stopped_runs import TAKEN_BACK, Machine, after_step, journal_left
 from test_unattended import read_log
 
 # Both levels missing on a clean machine; a blank and an accented letter, as administrators type them.
@@ -160,3 +164,28 @@ def test_dir_levels_a_failed_run_made_are_taken_back(wine_env, driver, artifacts
                                        "Exit code: 4"]
     assert not env.to_unix("C:\\Deep Level").exists(), "every level this run made is gone"
     assert driver.reg_list("HKLM", ENTRY_KEY) is None
+
+
+def test_levels_a_killed_run_made_are_taken_back_by_the_next_start(fresh_env, transcript):
+    if platform().bits == 32:
+        pytest.skip("the release build runs the first case, which makes the levels too")
+    dist = pack(fresh_env, "C:\\killed\\dist", sizes=STOPPED_PRODUCT, disk_size=150000, variant="Setup-Holds.exe",
+                seed=5)
+    (dist.unix / "Temporary.hold").write_bytes(b"x")
+    m = Machine(fresh_env, transcript, "C:\\Killed Levels\\Tallowbeck\\Glyphwork")
+    before = m.state()
+    # Held once every level is made and the archive is about to be: then the power goes.
+    with ReadHold(dist.unix) as reads:
+        hold = reads.hold_at(after_step("Temporary")(dist, m.dest_unix), "the archive is about to be made")
+        proc = fresh_env.run(dist.setup, ["/VERYSILENT", f"/DIR={m.dest}"])
+        hold.wait(alive=proc)
+        assert fresh_env.to_unix("C:\\Killed Levels\\Tallowbeck").is_dir()
+        m.power_cut(proc)
+    m.restart()
+    log = "C:\\killed\\recovery.log"
+    assert m.run_setup(dist, "/VERYSILENT", f"/LOG={log}", "/NOSUCHSWITCH") == 1
+    said = [line for line in read_log(fresh_env, log) if line.startswith("Recovery: ")]
+    assert len(said) == 1 and said[0].endswith(TAKEN_BACK), said
+    assert journal_left(fresh_env) == []
+    assert not fresh_env.to_unix("C:\\Killed Levels").exists(), "each level the run made is gone"
+    assert m.state() == before
