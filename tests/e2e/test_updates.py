@@ -172,14 +172,14 @@ def test_levels_a_killed_run_made_are_taken_back_by_the_next_start(fresh_env, tr
     dist = pack(fresh_env, "C:\\killed\\dist", sizes=STOPPED_PRODUCT, disk_size=150000, variant="Setup-Holds.exe",
                 seed=5)
     (dist.unix / "Temporary.hold").write_bytes(b"x")
-    m = Machine(fresh_env, transcript, "C:\\Killed Levels\\Tallowbeck\\Glyphwork")
+    m = Machine(fresh_env, transcript, "C:\\KILLED LEVELS\\TALLOWBECK\\GLYPHWORK")
     before = m.state()
     # Held once every level is made and the archive is about to be: then the power goes.
     with ReadHold(dist.unix) as reads:
         hold = reads.hold_at(after_step("Temporary")(dist, m.dest_unix), "the archive is about to be made")
         proc = fresh_env.run(dist.setup, ["/VERYSILENT", f"/DIR={m.dest}"])
         hold.wait(alive=proc)
-        assert fresh_env.to_unix("C:\\Killed Levels\\Tallowbeck").is_dir()
+        assert fresh_env.to_unix("C:\\KILLED LEVELS\\TALLOWBECK").is_dir()
         m.power_cut(proc)
     m.restart()
     log = "C:\\killed\\recovery.log"
@@ -187,5 +187,5 @@ def test_levels_a_killed_run_made_are_taken_back_by_the_next_start(fresh_env, tr
     said = [line for line in read_log(fresh_env, log) if line.startswith("Recovery: ")]
     assert len(said) == 1 and said[0].endswith(TAKEN_BACK), said
     assert journal_left(fresh_env) == []
-    assert not fresh_env.to_unix("C:\\Killed Levels").exists(), "each level the run made is gone"
+    assert not fresh_env.to_unix("C:\\KILLED LEVELS").exists(), "each level the run made is gone"
     assert m.state() == before
