@@ -23,6 +23,9 @@ DEST = PARENT + "\\Glyph W\u00f6rk"
 INSTALLED = DEST.upper().replace("\u00f6", "\u00d6")  # as the page's upper-case box holds it
 HELP = "GLYPH.HLP"
 QUIET_PREFIX = "Glyphwork Uninstall: "
+# The release build runs the first case (the same code makes the levels, updates and refuses);
+# under emulation the others would add minutes for nothing of its own.
+SIXTY_FOUR_BIT_ONLY = pytest.mark.skipif(platform().bits == 32, reason="the release build runs the first case")
 
 
 def version(number: int) -> dict:
@@ -110,9 +113,8 @@ def test_one_installation_rerun_without_dir_updates_it_and_another_dir_is_refuse
     assert_nothing_left(env, driver)
 
 
+@SIXTY_FOUR_BIT_ONLY
 def test_an_update_without_a_file_and_a_removal_while_the_product_runs(wine_env, driver, dists, artifacts):
-    if platform().bits == 32:
-        pytest.skip("the release build runs the first case; these steps are the same code")
     env = wine_env
     assert run_setup_exe(env, driver, dists[1], "/VERYSILENT", f"/DIR={DEST}") == 0
     # Version 2 no longer has PREVIEW.BMP; the one version 1 left is unchanged, so it stays recorded.
@@ -147,9 +149,8 @@ def test_an_update_without_a_file_and_a_removal_while_the_product_runs(wine_env,
     assert_nothing_left(env, driver)
 
 
+@SIXTY_FOUR_BIT_ONLY
 def test_dir_levels_a_failed_run_made_are_taken_back(wine_env, driver, artifacts):
-    if platform().bits == 32:
-        pytest.skip("the release build runs the first case, which makes the levels too")
     env = wine_env
     dist = pack(env, "C:\\updates\\dist-missing", contents=version(1), variant="Setup.exe", disk_size=100000)
     assert len(dist.volumes) >= 2
@@ -166,9 +167,8 @@ def test_dir_levels_a_failed_run_made_are_taken_back(wine_env, driver, artifacts
     assert driver.reg_list("HKLM", ENTRY_KEY) is None
 
 
+@SIXTY_FOUR_BIT_ONLY
 def test_levels_a_killed_run_made_are_taken_back_by_the_next_start(fresh_env, transcript):
-    if platform().bits == 32:
-        pytest.skip("the release build runs the first case, which makes the levels too")
     dist = pack(fresh_env, "C:\\killed\\dist", sizes=STOPPED_PRODUCT, disk_size=150000, variant="Setup-Holds.exe",
                 seed=5)
     (dist.unix / "Temporary.hold").write_bytes(b"x")
