@@ -7,7 +7,9 @@
 #   pages  stages  shell  the three pages, the two stages, the shortcut and the uninstall entry
 #   common                configuration, global state, the run's mode, log, dialog helpers
 #   journal               the run's journal on the disk (shared with the uninstaller)
-#   rtl  lzh  catalog     run-time layer, decoder, catalogue format (rtl_portable below lzh and catalog)
+#   records               install record, journal entries and their checks (portable)
+#   rtl  lzh  catalog     run-time layer, decoder, distribution format (rtl_portable below lzh and catalog)
+#   checksums             CRC-32 and SHA-256 (portable, below catalog)
 
 # glyphwork_layer(TARGET FOLDER): exposes src/FOLDER to TARGET and to what links it.
 function(glyphwork_layer target folder)

@@ -49,6 +49,8 @@ step "unit tests" ctest --test-dir build/native --output-on-failure -j 2
 step "reproducible build" "$root/scripts/check-reproducible.sh"
 # The C++ stays laid out as .clang-format says; the check names the files that are not.
 step "layout of the C++ sources" sh -c 'git ls-files -z "*.cpp" "*.h" | xargs -0 clang-format --dry-run -Werror'
+# The architecture page's pictures are drawn from the build's links: they must show the current ones.
+step "pictures of the architecture" python3 "$root/scripts/draw-architecture.py" --check
 for fuzz in tests/fuzz/run-*-fuzz.sh; do
     [ -x "$fuzz" ] && step "fuzzing $(basename "$fuzz" .sh) for ${fuzz_seconds}s" "$fuzz" "$fuzz_seconds"
 done

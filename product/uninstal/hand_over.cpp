@@ -71,7 +71,7 @@ TTemporaryCopy HandOverToTemporaryCopy(const std::string& folder, TQuietness qui
     const std::string temp = TemporaryFolder();
     if (temp.empty()) return {};
     const std::string copy = JoinPath(temp, UninstallerCopyPrefix + std::to_string(::GetCurrentProcessId()) + ".exe");
-    if (!::CopyFileA(OwnFileName().c_str(), copy.c_str(), FALSE)) return {};
+    if (!::CopyFileA(ModuleFileName().c_str(), copy.c_str(), FALSE)) return {};
 
     // The copy learns which process waits for it by an inherited handle, which no later process
     // with a reused id can be mistaken for.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/install_record.h"
 #include "journal/installed_product.h"  // ReadInstallRecord
 #include "journal/run_journal.h"        // ErrorReason
+#include "records/install_record.h"
 #include "removal_report.h"

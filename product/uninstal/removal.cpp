@@ -43,7 +43,7 @@ bool Listed(const std::vector<std::string>& lines, const std::string& path) {
 void RemoveFolder(const std::string& folder, TRemovalReport& report) {
     // Installed into the root of a drive: the drive is not ours to remove.
     if (folder.size() <= 3) return;
-    if (!FolderExists(folder) || ::RemoveDirectoryA(folder.c_str())) return;
+    if (!IsFolder(folder) || ::RemoveDirectoryA(folder.c_str())) return;
     const std::vector<std::string> left = FilesIn(folder);
     if (left.empty()) {
         report.NotRemoved.push_back(folder + " (in use)");
@@ -116,7 +116,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
         return report;
     }
     const std::string uninstaller = JoinPath(folder, UninstallExeFileName);
-    const std::string ownFile = OwnFileName();
+    const std::string ownFile = ModuleFileName();
     const std::string registered = RegisteredUninstaller();
     // Matched by path, which compares soundly only while the files exist.
     const std::vector<std::string> links = FindShortcutsTo(JoinPath(folder, ProductMainExe), record.Shortcut);
@@ -225,7 +225,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     if (stopped) return report;
     ReportLeftEntry(report);
     if (keepOwnFile) {
-        if (FolderExists(folder) && !::RemoveDirectoryA(folder.c_str())) DeleteWhenWindowsRestarts(folder);
+        if (IsFolder(folder) && !::RemoveDirectoryA(folder.c_str())) DeleteWhenWindowsRestarts(folder);
         return report;
     }
     RemoveFolder(folder, report);

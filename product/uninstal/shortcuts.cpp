@@ -58,7 +58,7 @@ std::vector<std::string> FindShortcutsTo(const std::string& target, const std::s
     std::vector<std::string> links;
     ComInitialization com;
     const std::string programs = ProgramsFolder();
-    if (!programs.empty() && FolderExists(programs)) Scan(programs, target, 0, links);
+    if (!programs.empty() && IsFolder(programs)) Scan(programs, target, 0, links);
     // The one the setup program made, wherever the Programs folder was then.
     if (!recorded.empty() && FileExists(recorded) && SamePath(LinkTarget(recorded), target)) {
         bool listed = false;

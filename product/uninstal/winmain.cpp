@@ -114,7 +114,7 @@ int Report(const TRemovalReport& report) {
 
 // The folder the running file lies in, as the setup program named it in the entry.
 std::string OwnFolder() {
-    const std::string own = OwnFileName();
+    const std::string own = ModuleFileName();
     const size_t slash = own.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : WithoutTrailingBackslash(own.substr(0, slash + 1));
 }
@@ -144,11 +144,11 @@ int Uninstall() {
     if (ParseHandOver(::GetCommandLineA(), handOver)) {
         // Listed for deletion at the next start of Windows before anything else, so that even a
         // copy that is stopped half-way does not stay in the temporary folder for good.
-        DeleteWhenWindowsRestarts(OwnFileName());
+        DeleteWhenWindowsRestarts(ModuleFileName());
         const std::string registered = RegisteredUninstaller();
         Quietness = handOver.Quietness;
         // Only the copy an installation's own uninstaller made, for that installation's folder.
-        const bool temporary = IsTemporaryCopy(OwnFileName());
+        const bool temporary = IsTemporaryCopy(ModuleFileName());
         if (!temporary || registered.empty() ||
             !SamePath(JoinPath(handOver.Folder, UninstallExeFileName), registered)) {
             return Refuse("This program was not started by the uninstaller of the installed Glyphwork.");
@@ -187,8 +187,8 @@ int Uninstall() {
         return Refuse(
             "Glyphwork is not in the list of installed programs, so this program does not know which "
             "installation to remove.");
-    if (!SamePath(OwnFileName(), registered))
-        return Refuse("This copy of the Glyphwork uninstaller (" + OwnFileName() +
+    if (!SamePath(ModuleFileName(), registered))
+        return Refuse("This copy of the Glyphwork uninstaller (" + ModuleFileName() +
                       ") does not belong to the installed Glyphwork, whose uninstaller is " + registered + ".");
     {
         // Said before the question: without a usable record there is nothing it may remove.

@@ -5,7 +5,6 @@
 
 #include "catalog/catalog_checks.h"
 #include "catalog/distribution_format.h"
-#include "catalog/install_record.h"
 
 namespace {
 

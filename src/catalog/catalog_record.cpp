@@ -1,7 +1,7 @@
 #include "catalog/catalog_record.h"
 
-#include "catalog/little_endian.h"
 #include "rtl/exception.h"
+#include "rtl/little_endian.h"
 
 TCatalogRecord DecodeCatalogRecord(const uint8_t* In) {
     const int length = In[0];

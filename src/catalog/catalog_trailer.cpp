@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "catalog/little_endian.h"
 #include "rtl/exception.h"
+#include "rtl/little_endian.h"
 
 std::string CatalogCountProblem(int64_t FileLength, int Count) {
     const int64_t needed = int64_t(CatalogTrailerFixedSize) + int64_t(CatalogRecordSize) * int64_t(Count);

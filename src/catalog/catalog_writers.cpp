@@ -8,9 +8,9 @@
 #include "catalog/catalog_record.h"
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
-#include "catalog/crc32.h"
-#include "catalog/little_endian.h"
+#include "checksums/crc32.h"
 #include "rtl/exception.h"
+#include "rtl/little_endian.h"
 
 namespace {
 

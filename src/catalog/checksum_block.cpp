@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "catalog/crc32.h"
-#include "catalog/little_endian.h"
+#include "checksums/crc32.h"
 #include "rtl/exception.h"
+#include "rtl/little_endian.h"
 #include "rtl/number_text.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/sha256.h"
+#include "checksums/sha256.h"
 
 constexpr char ChecksumBlockMagicV1[8] = {'G', 'W', 'S', 'U', 'M', 'S', '0', '1'};
 constexpr char ChecksumBlockMagicV2[8] = {'G', 'W', 'S', 'U', 'M', 'S', '0', '2'};

@@ -23,6 +23,8 @@ constexpr int MaxVolumes = 4;
 int VolumesCopiedFor(int64_t DiskCount);
 // The decoded stream is written under this name, and the main executable keeps it.
 constexpr const char* MainExeFileName = "Glyphwork.Exe";
+// The install record's file in the destination folder: no catalogue entry may take its name.
+constexpr const char* InstallRecordName = "INSTALL.REC";
 // The uninstall entry runs this file from the destination folder.
 constexpr const char* UninstallExeFileName = "UnInstal.Exe";
 // The key below HKLM whose subkeys are the machine's list of removable programs: the setup
@@ -53,3 +55,5 @@ bool SameNameIgnoringCase(const std::string& A, const std::string& B);
 // there (the user's libraries and documents); everything else into the destination.
 enum class TEntryPlacement { Destination, HelpFolder, KeptIfPresent };
 TEntryPlacement PlacementOf(const std::string& Name);
+// The help folder is this subfolder of the Windows folder (mkdist unpack: of its output folder).
+constexpr const char* HelpFolderName = "Help";

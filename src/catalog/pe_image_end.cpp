@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "catalog/little_endian.h"
 #include "rtl/exception.h"
+#include "rtl/little_endian.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "catalog/trailer_end.h"
 
-#include "catalog/little_endian.h"
+#include "rtl/little_endian.h"
 
 namespace {
 

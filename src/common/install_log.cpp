@@ -36,7 +36,7 @@ bool InstallLogOpen() noexcept { return LogFile.Valid(); }
 bool LogLiesIn(const std::string& log, const std::string& folder) {
     if (folder.size() > 3) return PathLiesIn(log, folder);
     // Every path of the drive lies below its root; only the root itself is the destination.
-    return ::lstrcmpiA(ExtractFilePath(FullLongPath(log)).c_str(), FullLongPath(folder).c_str()) == 0;
+    return SamePath(ExtractFilePath(FullLongPath(log)), folder);
 }
 
 bool InstallLogLiesIn(const std::string& folder) { return LogFile.Valid() && LogLiesIn(LogPath, folder); }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/journal_records.h"
+#include "records/journal_records.h"
 
 enum class TWriteKind {
     Temporary = int(TWrittenFile::Temporary),      // the archive, the install record: not a file of the product

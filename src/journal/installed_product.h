@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "catalog/install_record.h"
+#include "records/install_record.h"
 
 // The command of the product's entry below HKLM's uninstall key ("UnInstallString"): the
 // uninstaller of the one installation there is. Empty when there is no entry.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "catalog/journal_checks.h"
+#include "records/journal_checks.h"
 #include "journal/journal_folder.h"
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalog/distribution_format.h"
-#include "catalog/journal_checks.h"
+#include "records/journal_checks.h"
 #include "journal/journal_files.h"
 #include "journal/machine_places.h"
 #include "journal/run_journal.h"

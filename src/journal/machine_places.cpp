@@ -2,13 +2,14 @@
 
 #include <windows.h>
 
+#include "catalog/distribution_format.h"
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 
 std::string WindowsHelpFolder() {
     char windows[MAX_PATH + 1] = {};
     const UINT n = ::GetWindowsDirectoryA(windows, sizeof windows);
-    return n > 0 && n < sizeof windows ? JoinPath(std::string(windows, n), "Help") : std::string();
+    return n > 0 && n < sizeof windows ? JoinPath(std::string(windows, n), HelpFolderName) : std::string();
 }
 
 std::string ProgramsFolder() {

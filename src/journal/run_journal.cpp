@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/install_record.h"
+#include "records/install_record.h"
 #include "journal/journal_files.h"
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/journal_records.h"
+#include "records/journal_records.h"
 #include "journal/journal_folder.h"
 
 // Appends the Count entries from First in order with one flush for them all, then acknowledges

@@ -21,7 +21,7 @@ TDestinationForm NormalizeDestination(const std::string& entry) {
     std::string folder = entry;
     for (char& c : folder)
         if (c == '/') c = '\\';
-    while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+    folder = WithoutTrailingBackslash(folder);
     if (folder.size() == 2) folder += '\\';
 
     // The names after "C:\", one by one.

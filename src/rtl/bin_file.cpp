@@ -155,10 +155,16 @@ bool FileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::string ModuleFileName() {
-    char name[MAX_PATH + 1] = {};
-    DWORD length = ::GetModuleFileNameA(nullptr, name, MAX_PATH);
-    return std::string(name, length);
+    char name[MAX_PATH * 2] = {};
+    const DWORD length = ::GetModuleFileNameA(nullptr, name, sizeof name);
+    // A name that filled the buffer was cut: no part of it names the program.
+    return length < sizeof name ? std::string(name, length) : std::string();
 }
 
 namespace {
@@ -197,8 +203,7 @@ bool SamePathText(const std::string& a, const std::string& b) {
 }
 
 std::string FullLongPath(const std::string& path) {
-    std::string full = FullPath(path);
-    while (full.size() > 3 && full.back() == '\\') full.pop_back();
+    const std::string full = WithoutTrailingBackslash(FullPath(path));
     // The part that exists gets its long names; what follows it is kept as written.
     std::string head = full, tail;
     while (head.size() > 3) {
@@ -211,6 +216,8 @@ std::string FullLongPath(const std::string& path) {
     }
     return full;
 }
+
+bool SamePath(const std::string& a, const std::string& b) { return SamePathText(FullLongPath(a), FullLongPath(b)); }
 
 bool PathLiesIn(const std::string& path, const std::string& folder) {
     const std::string inner = FullLongPath(path);

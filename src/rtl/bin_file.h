@@ -74,16 +74,21 @@ private:
 [[noreturn]] void RaiseFileError(int code, const std::string& path);
 
 bool FileExists(const std::string& path);
+// Whether Path names an existing folder (a plain look at its attributes).
+bool IsFolder(const std::string& path);
 // Path made full (relative to the current folder) and, as far as it exists, long (no 8.3 names),
 // so that two spellings of one place compare equal without regard to case.
 std::string FullLongPath(const std::string& path);
 // Whether two paths are the same text as the file system compares names: of the same length and
 // equal but for the case of letters. Plain ASCII is compared here; other text by the system.
 bool SamePathText(const std::string& a, const std::string& b);
+// Whether the two paths name the same place: compared as FullLongPath, so
+// "C:\PROGRA~1\Glyphwork\glyphwork.exe" matches "C:\Program Files\Glyphwork\Glyphwork.Exe".
+bool SamePath(const std::string& a, const std::string& b);
 // Whether Path lies in Folder or below it (Folder itself counts); both compared as FullLongPath.
 bool PathLiesIn(const std::string& path, const std::string& folder);
 // Whether both paths name the same existing file, however they are spelt (a short name, another
 // case, a hard link): the file system's own identity of the two is compared.
 bool SameExistingFile(const std::string& a, const std::string& b);
-// The full path of the running program's file.
+// The full path of the running program's file; empty in the unlikely case it is too long to have.
 std::string ModuleFileName();

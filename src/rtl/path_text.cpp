@@ -33,6 +33,12 @@ bool NamesDevice(const std::string& name) {
 
 }  // namespace
 
+std::string WithoutTrailingBackslash(const std::string& folder) {
+    std::string result = folder;
+    while (result.size() > 3 && result.back() == '\\') result.pop_back();
+    return result;
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '\\') return folder + name;

@@ -8,6 +8,9 @@
 // Name is used unchanged, a leading backslash included.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// The folder without its trailing backslashes; a drive's root ("C:\") keeps its own.
+std::string WithoutTrailingBackslash(const std::string& folder);
+
 // True when Text holds "*" or "?" anywhere.
 bool HasWildcard(const std::string& text);
 

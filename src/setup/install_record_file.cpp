@@ -3,7 +3,7 @@
 #include <string>
 
 #include "catalog/distribution_format.h"
-#include "catalog/install_record.h"
+#include "records/install_record.h"
 #include "common/globals.h"
 #include "journal/install_journal.h"
 #include "journal/installed_product.h"

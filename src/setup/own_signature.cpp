@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalog/appended_catalog.h"
-#include "catalog/sha256.h"
+#include "checksums/sha256.h"
 #include "catalog/trailer_end.h"
 #include "common/config.h"
 #include "common/install_log.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "catalog/install_record.h"
+#include "records/install_record.h"
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/install_log.h"

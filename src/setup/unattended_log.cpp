@@ -10,9 +10,7 @@
 std::string SetupCaption() { return Config.ProductName + " Setup"; }
 
 std::string LogProblem(const std::string& log, bool withDestination) {
-    auto samePlace = [&](const std::string& file) {
-        return SameExistingFile(log, file) || ::lstrcmpiA(FullLongPath(log).c_str(), FullLongPath(file).c_str()) == 0;
-    };
+    auto samePlace = [&](const std::string& file) { return SameExistingFile(log, file) || SamePath(log, file); };
     const std::string own = ModuleFileName();
     if (samePlace(own)) return "it is the setup program itself";
     for (int disk = 1; disk <= MaxVolumes; ++disk) {

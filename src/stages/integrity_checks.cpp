@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "catalog/crc32.h"
+#include "checksums/crc32.h"
 #include "common/config.h"
 #include "rtl/exception.h"
 #include "rtl/number_text.h"

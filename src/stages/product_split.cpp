@@ -49,14 +49,15 @@ DWORD TryCreate(TBinaryFile& target, const std::string& path) {
     return target.TryRewrite(path, FileModeReadWrite | FileShareDenyWrite);
 }
 
+// Where the entry's file goes first: the Windows help folder for help files, else the destination.
+std::string FirstPlace(const std::string& name, TEntryPlacement placement) {
+    return placement == TEntryPlacement::HelpFolder ? JoinPath(JoinPath(WindowsDir, HelpFolderName), name)
+                                                    : JoinPath(DestDir, name);
+}
+
 // Creates the entry's file where its extension says, or in the destination folder when that
 // place cannot take it. When neither can, the installation stops with the error report, which
 // names the file: a product with a file missing must never be called installed.
-// Where the entry's file goes first: the Windows help folder for help files, else the destination.
-std::string FirstPlace(const std::string& name, TEntryPlacement placement) {
-    return placement == TEntryPlacement::HelpFolder ? JoinPath(JoinPath(WindowsDir, "Help"), name)
-                                                    : JoinPath(DestDir, name);
-}
 
 void CreateTarget(TBinaryFile& target, const std::string& name, TEntryPlacement placement) {
     const std::string inDest = JoinPath(DestDir, name);

@@ -1,4 +1,4 @@
-"""The run journal's file, written as the setup program writes it (src/catalog/journal_records.h):
+"""The run journal's file, written as the setup program writes it (src/records/journal_records.h):
 for tests that plant a journal, genuine, damaged or hostile, where the next start will find it."""
 import struct
 import zlib

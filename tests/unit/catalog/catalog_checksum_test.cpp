@@ -5,7 +5,7 @@
 #include <random>
 
 #include "catalog/checksum_block.h"
-#include "catalog/crc32.h"
+#include "checksums/crc32.h"
 #include "rtl/exception.h"
 
 namespace {

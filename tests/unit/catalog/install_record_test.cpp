@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/crc32.h"
-#include "catalog/install_record.h"
+#include "checksums/crc32.h"
+#include "records/install_record.h"
 #include "rtl/exception.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/journal_checks.h"
+#include "records/journal_checks.h"
 
 namespace {
 

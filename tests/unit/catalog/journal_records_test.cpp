@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/journal_records.h"
+#include "records/journal_records.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/sha256.h"
+#include "checksums/sha256.h"
 
 namespace {
 

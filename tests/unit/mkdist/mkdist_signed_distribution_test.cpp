@@ -10,7 +10,7 @@
 
 #include "catalog/appended_catalog.h"
 #include "catalog/checksum_block.h"
-#include "catalog/little_endian.h"
+#include "rtl/little_endian.h"
 #include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
 

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "catalog/checksum_block.h"
-#include "catalog/crc32.h"
-#include "catalog/little_endian.h"
+#include "checksums/crc32.h"
+#include "rtl/little_endian.h"
 #include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
 

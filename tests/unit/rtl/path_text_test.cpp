@@ -15,6 +15,15 @@ TEST(JoinPath, Cases) {
     EXPECT_EQ(JoinPath("C:", "X"), "C:\\X");
 }
 
+TEST(WithoutTrailingBackslash, Cases) {
+    EXPECT_EQ(WithoutTrailingBackslash("C:\\A\\"), "C:\\A");
+    EXPECT_EQ(WithoutTrailingBackslash("C:\\A\\\\"), "C:\\A");
+    EXPECT_EQ(WithoutTrailingBackslash("C:\\A"), "C:\\A");
+    EXPECT_EQ(WithoutTrailingBackslash("C:\\"), "C:\\");  // a drive's root keeps its own
+    EXPECT_EQ(WithoutTrailingBackslash("C:"), "C:");
+    EXPECT_EQ(WithoutTrailingBackslash(""), "");
+}
+
 TEST(HasWildcard, Cases) {
     EXPECT_TRUE(HasWildcard("C:\\A\\*.GLF"));
     EXPECT_TRUE(HasWildcard("?"));

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "catalog/crc32.h"
-#include "catalog/sha256.h"
+#include "checksums/crc32.h"
+#include "checksums/sha256.h"
 #include "rtl/exception.h"
 
 #ifdef _WIN32
@@ -231,4 +231,17 @@ bool ReplaceFile(const std::string& From, const std::string& To, std::string& Re
     fs::rename(From, To, error);
     if (error) Reason = error.message();
     return !error;
+}
+
+TCreatedFolder::TCreatedFolder(std::string Path) : path_(std::move(Path)) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path_, error))) return;
+    std::filesystem::create_directories(path_, error);
+    if (error) throw Exception(path_ + ": cannot create the folder: " + error.message());
+    created_ = true;
+}
+
+TCreatedFolder::~TCreatedFolder() {
+    std::error_code error;
+    if (created_ && !kept_) std::filesystem::remove(path_, error);  // only when empty
 }

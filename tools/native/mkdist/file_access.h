@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/sha256.h"
+#include "checksums/sha256.h"
 
 std::vector<uint8_t> ReadWholeFile(const std::string& Path);
 void WriteWholeFile(const std::string& Path, const std::vector<uint8_t>& Bytes);
@@ -80,4 +80,22 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     bool committed_ = false;
+};
+
+// A folder this run creates (with the levels above it that are missing), removed again when the
+// run fails and leaves it empty: a failed command leaves no trace. A folder that was there, or a
+// link in its place, is never removed.
+class TCreatedFolder {
+public:
+    explicit TCreatedFolder(std::string Path);
+    ~TCreatedFolder();
+    TCreatedFolder(const TCreatedFolder&) = delete;
+    TCreatedFolder& operator=(const TCreatedFolder&) = delete;
+    // The run succeeded: the folder stays.
+    void Keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool created_ = false;
+    bool kept_ = false;
 };

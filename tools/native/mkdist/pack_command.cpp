@@ -11,12 +11,11 @@
 
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
-#include "catalog/crc32.h"
-#include "catalog/little_endian.h"
 #include "catalog/pe_image_end.h"
 #include "catalog/setup_config_block.h"
-#include "catalog/sha256.h"
 #include "catalog/trailer_end.h"
+#include "checksums/crc32.h"
+#include "checksums/sha256.h"
 #include "commands.h"
 #include "distribution_names.h"
 #include "file_access.h"
@@ -24,6 +23,7 @@
 #include "product_stream.h"
 #include "progress_bar.h"
 #include "rtl/exception.h"
+#include "rtl/little_endian.h"
 #include "setup_config_marker.h"
 #include "signing.h"
 #include "volume_decoder.h"
@@ -293,29 +293,6 @@ std::string Percent(uint64_t Part, uint64_t Whole) {
     return text;
 }
 
-// The output folder, removed again when this run created it and leaves it empty.
-class TOutputFolder {
-public:
-    explicit TOutputFolder(std::string Path) : path_(std::move(Path)) {
-        std::error_code error;
-        created_ = !fs::exists(path_, error);
-        fs::create_directories(path_, error);
-        if (error) throw Exception(path_ + ": cannot create the folder: " + error.message());
-    }
-    ~TOutputFolder() {
-        std::error_code error;
-        if (created_ && !kept_) fs::remove(path_, error);  // only when empty
-    }
-    TOutputFolder(const TOutputFolder&) = delete;
-    TOutputFolder& operator=(const TOutputFolder&) = delete;
-    void Keep() { kept_ = true; }
-
-private:
-    std::string path_;
-    bool created_ = false;
-    bool kept_ = false;
-};
-
 }  // namespace
 
 int RunPack(const TCommandLine& Line, const TConsole& Console) {
@@ -323,7 +300,7 @@ int RunPack(const TCommandLine& Line, const TConsole& Console) {
     const TProductStream stream = PlanProductStream(request.ProductDir, request.Files, Console);
     TSetupImage image = ReadSetupImage(request.SetupPath, Console);
 
-    TOutputFolder outFolder(request.OutDir);
+    TCreatedFolder outFolder(request.OutDir);
     {
         // What an earlier run that was killed left under its temporary names goes first.
         std::vector<std::string> names = {BaseName(request.SetupPath)};

@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Stands in for the Windows help folder.
-constexpr const char* HelpFolderName = "Help";
-
 // One file of the decoded stream and where it goes.
 struct TTarget {
     std::string Folder;
@@ -29,30 +26,6 @@ struct TTarget {
     std::unique_ptr<TTemporaryFile> Temporary;
 
     std::string Path() const { return PathIn(Folder, Name); }
-};
-
-// A folder this run creates, removed again (when empty) if the unpack fails.
-class TCreatedFolder {
-public:
-    explicit TCreatedFolder(std::string Path) : path_(std::move(Path)) {
-        std::error_code error;
-        if (fs::is_directory(fs::symlink_status(path_, error))) return;
-        fs::create_directories(path_, error);
-        if (error) throw Exception(path_ + ": cannot create the folder: " + error.message());
-        created_ = true;
-    }
-    ~TCreatedFolder() {
-        std::error_code error;
-        if (created_ && !kept_) fs::remove(path_, error);  // only when empty
-    }
-    TCreatedFolder(const TCreatedFolder&) = delete;
-    TCreatedFolder& operator=(const TCreatedFolder&) = delete;
-    void Keep() { kept_ = true; }
-
-private:
-    std::string path_;
-    bool created_ = false;
-    bool kept_ = false;
 };
 
 [[noreturn]] void Refuse(const std::string& DistDir, const std::vector<std::string>& Problems,

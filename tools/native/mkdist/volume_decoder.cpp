@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "catalog/crc32.h"
+#include "checksums/crc32.h"
 #include "file_access.h"
 #include "stream_decoder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/sha256.h"
+#include "checksums/sha256.h"
 
 struct TVolumeDecodeResult {
     uint64_t Produced = 0;      // bytes handed to the sink: exactly the total asked for, or fewer

@@ -1,6 +1,6 @@
-#include "catalog/install_record.h"
+#include "records/install_record.h"
 
-#include "catalog/crc32.h"
+#include "checksums/crc32.h"
 #include "rtl/exception.h"
 #include "rtl/number_text.h"
 

@@ -1,4 +1,4 @@
-#include "catalog/crc32.h"
+#include "checksums/crc32.h"
 
 namespace {
 

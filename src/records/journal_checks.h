@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/journal_records.h"
+#include "records/journal_records.h"
 
 // The places a run of the product changes, besides the destination its journal records.
 struct TJournalPlaces {

@@ -1,4 +1,4 @@
-#include "catalog/sha256.h"
+#include "checksums/sha256.h"
 
 #include <cstring>
 

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-// File name of the record in the destination folder.
-constexpr const char* InstallRecordName = "INSTALL.REC";
+#include "catalog/distribution_format.h"  // InstallRecordName
 
 struct TRecordedFile {
     std::string Path;

@@ -1,9 +1,9 @@
-#include "catalog/journal_records.h"
+#include "records/journal_records.h"
 
 #include <cstring>
 
-#include "catalog/crc32.h"
-#include "catalog/little_endian.h"
+#include "checksums/crc32.h"
+#include "rtl/little_endian.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "catalog/journal_checks.h"
+#include "records/journal_checks.h"
 
 #include "catalog/distribution_format.h"
 #include "rtl/path_text.h"
