@@ -4,17 +4,13 @@
 
 #include "catalog/distribution_format.h"
 #include "rtl/bin_file.h"
+#include "rtl/path_text.h"
 #include "rtl/win_handles.h"
 
 namespace {
 
 // Records are a few kilobytes; anything much larger is not one.
 constexpr DWORD MaxRecordBytes = 4u << 20;
-
-std::string WithoutTrailingBackslash(std::string path) {
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    return path;
-}
 
 }  // namespace
 
@@ -60,8 +56,7 @@ bool ReadInstallRecord(const std::string& folder, TInstallRecord& record, std::s
         return false;
     }
     // Compared as full long paths: the uninstaller may know the folder by a short name.
-    if (!SamePathText(FullLongPath(WithoutTrailingBackslash(record.Folder)),
-                      FullLongPath(WithoutTrailingBackslash(folder)))) {
+    if (!SamePath(WithoutTrailingBackslash(record.Folder), WithoutTrailingBackslash(folder))) {
         problem = "its install record " + path + " belongs to " + record.Folder;
         return false;
     }
