@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "records/journal_checks.h"
 #include "journal/journal_folder.h"
+#include "records/journal_checks.h"
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 

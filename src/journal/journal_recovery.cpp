@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "catalog/distribution_format.h"
-#include "records/journal_checks.h"
 #include "journal/journal_files.h"
 #include "journal/machine_places.h"
 #include "journal/run_journal.h"
+#include "records/journal_checks.h"
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 

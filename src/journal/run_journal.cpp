@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "records/install_record.h"
 #include "journal/journal_files.h"
+#include "records/install_record.h"
 #include "rtl/bin_file.h"
 #include "rtl/exception.h"
 #include "rtl/win_handles.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "records/journal_records.h"
 #include "journal/journal_folder.h"
+#include "records/journal_records.h"
 
 // Appends the Count entries from First in order with one flush for them all, then acknowledges
 // them (a second flush): only then may the changes they announce be made. The first append

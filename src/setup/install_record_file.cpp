@@ -3,10 +3,10 @@
 #include <string>
 
 #include "catalog/distribution_format.h"
-#include "records/install_record.h"
 #include "common/globals.h"
 #include "journal/install_journal.h"
 #include "journal/installed_product.h"
+#include "records/install_record.h"
 #include "rtl/bin_file.h"
 #include "rtl/path_text.h"
 #include "stages/product_split.h"

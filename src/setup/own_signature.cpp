@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "catalog/appended_catalog.h"
-#include "checksums/sha256.h"
 #include "catalog/trailer_end.h"
+#include "checksums/sha256.h"
 #include "common/config.h"
 #include "common/install_log.h"
 #include "common/run_mode.h"

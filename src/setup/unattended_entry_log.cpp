@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "records/install_record.h"
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/install_log.h"
 #include "common/run_mode.h"
 #include "journal/install_journal.h"
+#include "records/install_record.h"
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 #include "setup/unattended.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "catalog/checksum_block.h"
-#include "records/install_record.h"
 #include "checksums/sha256.h"
+#include "records/install_record.h"
 
 // Follows the bytes of one volume as they are copied.
 class TVolumeCheck {

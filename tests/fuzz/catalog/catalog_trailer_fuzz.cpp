@@ -12,9 +12,9 @@
 #include "catalog/catalog_layout.h"
 #include "catalog/catalog_trailer.h"
 #include "catalog/checksum_block.h"
-#include "checksums/crc32.h"
 #include "catalog/setup_config_block.h"
 #include "catalog/trailer_end.h"
+#include "checksums/crc32.h"
 #include "rtl/exception.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "catalog/checksum_block.h"
-#include "rtl/little_endian.h"
 #include "catalog/pe_image_end.h"
 #include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
+#include "rtl/little_endian.h"
 
 namespace {
 

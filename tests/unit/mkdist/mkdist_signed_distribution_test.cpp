@@ -10,9 +10,9 @@
 
 #include "catalog/appended_catalog.h"
 #include "catalog/checksum_block.h"
-#include "rtl/little_endian.h"
 #include "catalog/trailer_end.h"
 #include "mkdist_test_support.h"
+#include "rtl/little_endian.h"
 
 namespace {
 

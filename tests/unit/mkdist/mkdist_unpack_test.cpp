@@ -9,10 +9,10 @@
 #include <map>
 
 #include "catalog/checksum_block.h"
-#include "checksums/crc32.h"
-#include "rtl/little_endian.h"
 #include "catalog/trailer_end.h"
+#include "checksums/crc32.h"
 #include "mkdist_test_support.h"
+#include "rtl/little_endian.h"
 
 namespace {
 
