@@ -12,7 +12,7 @@ packages=(
   wine wine64 fonts-wine fonts-liberation     # runs the setup program; Wine's fonts, Times New Roman and Arial look-alikes
   xvfb x11-utils xauth                        # virtual display for the GUI tests
   imagemagick                                 # screenshots and pixel reads
-  python3 python3-pytest python3-pil          # end-to-end test harness, pixel reads
+  python3 python3-pytest python3-pil python3-yaml   # end-to-end test harness, pixel reads, YAML of the docs
   file icoutils                               # checks of the PE header kinds and resources
   qemu-user                                   # runs Wine's 32-bit loader here (scripts/wine-loader.sh)
   wine32:i386 libwine:i386 wine32-preloader:i386   # Wine's 32-bit loader, for the 32-bit release build

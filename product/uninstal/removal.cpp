@@ -215,8 +215,14 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     }
     bool stopped = false;
     const std::string recordPath = JoinPath(folder, InstallRecordName);
-    for (const TStepResult& step : FinishJournal(plan, stopped))
+    const std::vector<TStepResult> steps = FinishJournal(plan, stopped);
+    report.NothingRemoved = stopped;
+    for (const TStepResult& step : steps) {
         ReportStep(plan[step.Entry], step, recordPath, ownFile, report);
+        report.NothingRemoved = report.NothingRemoved && step.Outcome == TStepOutcome::Failed;
+        if (step.Outcome == TStepOutcome::Failed && SamePath(plan[step.Entry].Path, JoinPath(folder, ProductMainExe)))
+            report.RunningProduct = plan[step.Entry].Path;
+    }
     CloseJournal();
     if (stopped) return report;
     ReportLeftEntry(report);

@@ -10,6 +10,10 @@ struct TRemovalReport {
     // Files of the installation that could not be removed: the product is still installed, its
     // entry and its uninstaller stay so the user can try again. One line each: the path and why.
     std::vector<std::string> Blocking;
+    // Blocking was found before anything was removed: the installation is whole and works.
+    bool NothingRemoved = false;
+    // Blocking: the product's main executable is among the files, so the product is running.
+    std::string RunningProduct;
     // Items that were left on purpose: the user's files (unrecorded, or changed since the
     // installation), and what could not be cleaned up after the product had gone.
     std::vector<std::string> NotRemoved;

@@ -7,29 +7,6 @@
 #include "product_identity.h"
 #include "rtl/win_handles.h"
 
-namespace {
-
-std::string ReadString(HKEY key, const char* name) {
-    char value[MAX_PATH * 2];
-    DWORD size = sizeof value - 1;
-    DWORD type = 0;
-    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return "";
-    value[size] = '\0';
-    return value;
-}
-
-}  // namespace
-
-std::string RegisteredUninstaller() {
-    HKEY raw = nullptr;
-    const std::string key = std::string(UninstallKey) + "\\" + ProductNames().Product;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return "";
-    UniqueRegKey entry(raw);
-    return ReadString(entry.Get(), "UnInstallString");
-}
-
 void ReportLeftEntry(TRemovalReport& report) {
     const std::string key = std::string(UninstallKey) + "\\" + ProductNames().Product;
     HKEY raw = nullptr;

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "catalog/distribution_format.h"  // UninstallKey, MakerKey(), ProductNames(): the entry's subkey
+#include "journal/installed_product.h"
 
 #include "removal_report.h"
 
 // The command of the product's entry in the list of installed programs: the uninstaller of the
 // one installation this program may remove. Empty when there is no entry.
-std::string RegisteredUninstaller();
+inline std::string RegisteredUninstaller() { return RegisteredUninstaller(ProductNames().Product); }
 
 // Every value the setup program writes into the entry, "UnInstallString" last: the removal takes
 // them in this order and removes a value only while that one still names this installation.

@@ -46,6 +46,9 @@ std::string AnotherRun() {
     return Product() + " Setup or the " + Product() +
            " uninstaller is already running. Wait until it has finished, then start the uninstaller again.";
 }
+std::string NothingRemovedYet() {
+    return "\r\nNothing has been removed: " + Product() + " is still installed and works as before.\r\n";
+}
 
 // Exit codes, for callers that wait for the uninstaller (deployment tools, scripts).
 constexpr int ExitRemoved = 0;           // removed; files of the user's that stayed are listed
@@ -94,7 +97,15 @@ int Report(const TRemovalReport& report) {
             text += "\r\nThese stay as well:\r\n";
             for (const std::string& line : report.NotRemoved) text += line + "\r\n";
         }
-        text += TryAgain();
+        if (report.NothingRemoved) {
+            // Found before the first file went: the product is as it was, and says which program holds it.
+            text += NothingRemovedYet() +
+                    (report.RunningProduct.empty() ? std::string("Close the programs that use them")
+                                                   : "Close " + Product() + " (" + report.RunningProduct + ")") +
+                    " and uninstall " + Product() + " again.";
+        } else {
+            text += TryAgain();
+        }
         Tell(text, MB_ICONWARNING);
         return ExitIncomplete;
     }

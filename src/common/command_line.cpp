@@ -140,5 +140,6 @@ std::string SetupSwitchHelp() {
            "With /SILENT or /VERYSILENT the licence agreement counts as accepted.\r\n"
            "Exit codes: 0 installed, 1 Setup could not start, 2 cancelled before the installation "
            "began, 3 error before the installation began, 4 error during the installation, "
-           "5 cancelled during the installation.";
+           "5 cancelled during the installation, 6 another Setup or the uninstaller is running, "
+           "7 the product is running.";
 }

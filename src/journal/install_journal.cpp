@@ -62,11 +62,16 @@ void JournalDestination(const std::string& path) {
     AppendJournalEntry(DestinationEntry(path));
 }
 
-void JournalNewFolder(const std::string& path) {
-    TJournalEntry entries[2] = {DestinationEntry(path), {}};
-    entries[1].Kind = TJournalEntryKind::FolderCreated;
-    entries[1].Path = path;
-    AppendJournalEntries(entries, 2);
+void JournalNewFolder(const std::string& path) { JournalNewFolders({path}, path); }
+
+void JournalNewFolders(const std::vector<std::string>& levels, const std::string& destination) {
+    std::vector<TJournalEntry> entries(1, DestinationEntry(destination));
+    for (const std::string& level : levels) {
+        entries.emplace_back();
+        entries.back().Kind = TJournalEntryKind::FolderCreated;
+        entries.back().Path = level;
+    }
+    AppendJournalEntries(entries, TJournalRun::Installation);
 }
 
 void JournalNewKey(HKEY root, const std::string& key) {

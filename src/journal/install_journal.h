@@ -27,6 +27,9 @@ void JournalFileWrites(const std::vector<std::string>& paths, TWriteKind kind);
 // Call right before this run creates the folder Path as its destination: the way back removes it
 // again when it is empty by then (a folder the user has put files into stays).
 void JournalNewFolder(const std::string& path);
+// Call right before this run creates the Levels (outermost first) that lead to its destination
+// Destination, the last of them: the way back removes them again, innermost first, each when empty.
+void JournalNewFolders(const std::vector<std::string>& levels, const std::string& destination);
 // Call once the destination is chosen, before the first file is written: the files this run
 // writes lie in Path (or in the Windows help folder, or the Programs folder), and the journal says
 // so, since its reader obeys no entry outside those places.

@@ -103,8 +103,14 @@ TRecovery RecoverStoppedRun() noexcept {
         if (JournalCommitted(contents.Entries)) {
             recovery.Forward = true;
             bool stopped = false;
-            for (const TStepResult& step : FinishJournal(contents.Entries, stopped)) {
-                if (step.Outcome != TStepOutcome::Failed) continue;
+            const std::vector<TStepResult> steps = FinishJournal(contents.Entries, stopped);
+            // Stopped with every step failed: it was found before anything went.
+            recovery.Held = stopped;
+            for (const TStepResult& step : steps) {
+                if (step.Outcome != TStepOutcome::Failed) {
+                    recovery.Held = false;
+                    continue;
+                }
                 recovery.Complete = false;
                 recovery.Problem +=
                     (recovery.Problem.empty() ? "" : ", ") + StepText(contents.Entries[step.Entry], step);
@@ -132,6 +138,10 @@ std::string RecoveryText(const TRecovery& recovery, const std::string& product) 
     const std::string what = removal ? "A removal of " + product : "An installation of " + product;
     if (!recovery.Complete && !recovery.Forward)
         return what + " was interrupted, and not everything it had changed can be put back now: " + recovery.Problem +
+               ". Close the program that uses it and start Setup again; the journal is kept until then.";
+    if (recovery.Held)
+        return what + " was interrupted and cannot be finished now, so nothing more of it has been removed: " +
+               recovery.Problem +
                ". Close the program that uses it and start Setup again; the journal is kept until then.";
     if (!recovery.Complete)
         return what + " was interrupted and has been finished, except for " + recovery.Problem +

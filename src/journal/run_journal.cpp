@@ -229,24 +229,62 @@ bool Measure(const std::string& path, int64_t& size, uint32_t& crc, DWORD& error
     return true;
 }
 
+// The uninstaller's rule for a recorded file: one whose size or CRC-32 is no longer the recorded one
+// was changed by the user since the installation, and is the user's to keep. False also when the
+// file cannot be read (Result then says why).
+bool ChangedByTheUser(const TJournalEntry& entry, TStepResult& result) noexcept {
+    int64_t size = 0;
+    uint32_t crc = 0;
+    if (!Measure(entry.Path, size, crc, result.Error)) {
+        result.Outcome = TStepOutcome::Failed;
+        return false;
+    }
+    if (size == entry.Size && crc == entry.Crc) return false;
+    result.Outcome = TStepOutcome::Kept;
+    return true;
+}
+
+// Whether a program holds the file so that it could not be deleted now: a running program's file
+// (its image is mapped and cannot be opened for writing), or one opened without sharing.
+bool HeldByAProgram(const std::string& path, DWORD& error) noexcept {
+    UniqueFileHandle file(
+        ::CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return false;
+    error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// A removal that cannot finish does not start: the product's files that would be removed and that
+// a program holds, each as a failed step; empty when all of them can go. Files after the first
+// StopIfBlocked (shortcuts, the uninstaller's own file, the record) go only once these are gone.
+std::vector<TStepResult> RemovalBlockers(const std::vector<TJournalEntry>& entries) noexcept {
+    std::vector<TStepResult> blockers;
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const TJournalEntry& entry = entries[index];
+        if (entry.Kind == TJournalEntryKind::StopIfBlocked) break;
+        if (entry.Kind != TJournalEntryKind::FileRemoved || !(entry.Flags & RemoveIfUnchanged) ||
+            (entry.Flags & MayMoveAside) || ::GetFileAttributesA(entry.Path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        TStepResult result;
+        // A file the user changed stays in any case.
+        if (ChangedByTheUser(entry, result)) continue;
+        if (result.Outcome != TStepOutcome::Failed && !HeldByAProgram(entry.Path, result.Error)) continue;
+        result.Outcome = TStepOutcome::Failed;
+        result.Entry = index;
+        blockers.push_back(result);
+    }
+    return blockers;
+}
+
 TStepResult RemoveFile(const TJournalEntry& entry) noexcept {
     TStepResult result;
     if (::GetFileAttributesA(entry.Path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         result.Outcome = TStepOutcome::Absent;
         return result;
     }
-    if (entry.Flags & RemoveIfUnchanged) {
-        int64_t size = 0;
-        uint32_t crc = 0;
-        if (!Measure(entry.Path, size, crc, result.Error)) {
-            result.Outcome = TStepOutcome::Failed;
-            return result;
-        }
-        if (size != entry.Size || crc != entry.Crc) {
-            result.Outcome = TStepOutcome::Kept;
-            return result;
-        }
-    }
+    if ((entry.Flags & RemoveIfUnchanged) &&
+        (ChangedByTheUser(entry, result) || result.Outcome == TStepOutcome::Failed))
+        return result;
     // A virus scanner, or our own earlier copy, may hold the file for a moment after use.
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (::DeleteFileA(entry.Path.c_str()) || ::GetFileAttributesA(entry.Path.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -396,8 +434,10 @@ std::string TakeBackJournal(const std::vector<TJournalEntry>& entries) noexcept 
 }
 
 std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries, bool& stopped) noexcept {
-    std::vector<TStepResult> results;
-    stopped = false;
+    std::vector<TStepResult> results = RemovalBlockers(entries);
+    // Nothing removed: the installation stays whole and working, for another try.
+    stopped = !results.empty();
+    if (stopped) return results;
     bool failed = false;
     for (size_t index = 0; index < entries.size() && !stopped; ++index) {
         const TJournalEntry& entry = entries[index];

@@ -59,7 +59,9 @@ struct TStepResult {
 };
 // Carries out Entries' work after the commit point, in order: the keys and values an installation
 // makes, everything a removal removes. Each step can be done again. Stops at a StopIfBlocked when a file
-// before it failed (Stopped is then set).
+// before it failed (Stopped is then set). A removal that cannot finish does not start: when a
+// program holds one of the product's files before the first StopIfBlocked, nothing is done, Stopped
+// is set and the results name each such file as failed.
 std::vector<TStepResult> FinishJournal(const std::vector<TJournalEntry>& entries, bool& stopped) noexcept;
 // How a failed step is named in a message ("C:\...\X.DLL (in use by another program)").
 std::string StepText(const TJournalEntry& entry, const TStepResult& step);
@@ -78,6 +80,7 @@ struct TRecovery {
     bool Forward = false;  // it had passed its commit point and was finished
     bool Complete = true;  // false: something could not be put right; the journal stays
     bool Damaged = false;  // the journal was not obeyed at all (damaged, or not a run of ours)
+    bool Held = false;     // a removal not begun: a program holds a file of the product
     std::string Problem;   // not Complete: what is left, or what is wrong with the journal
 };
 // Looks for a stopped run's journal and puts the machine right: never raises. The journal's

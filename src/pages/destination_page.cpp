@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "catalog/distribution_format.h"
 #include "common/config.h"
 #include "common/control_ids.h"
@@ -12,6 +14,7 @@
 #include "common/install_log.h"
 #include "common/run_mode.h"
 #include "journal/install_journal.h"
+#include "journal/installed_product.h"
 #include "pages/destination_entry.h"
 #include "pages/page_conventions.h"
 #include "pages/pages.h"
@@ -61,6 +64,25 @@ bool EnsureFolder(const std::string& path) {
     return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
 }
 
+bool EnsureFolderLevels(const std::string& path) {
+    if (FolderExists(path)) return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
+    // The missing levels, outermost first, up to the first that exists (at worst the drive's root).
+    std::vector<std::string> missing;
+    for (std::string level = path; level.size() > 3 && !FolderExists(level);) {
+        missing.insert(missing.begin(), level);
+        level = level.substr(0, level.find_last_of('\\'));
+        if (level.size() == 2) level += '\\';
+    }
+    JournalNewFolders(missing, path);
+    for (const std::string& level : missing) ::CreateDirectoryA(level.c_str(), nullptr);
+    return ::SetCurrentDirectoryA(path.c_str()) != FALSE;
+}
+
+const std::string& InstalledDestination() {
+    static const std::string installed = InstalledProductFolder(Config.ProductName, Config.UninstallExeName);
+    return installed;
+}
+
 namespace {
 
 bool KeyExists(HKEY root, const char* key) {
@@ -104,7 +126,9 @@ std::string ProposeDestination(bool makeKey) {
 std::string DestinationProposal(bool makeKey) {
     // Asked in any case, so the registry is touched as without the switch.
     std::string proposal = ProposeDestination(makeKey);
-    return Options.Dir ? *Options.Dir : proposal;
+    if (Options.Dir) return *Options.Dir;
+    // An installation is updated where it is, never duplicated beside it.
+    return InstalledDestination().empty() ? proposal : InstalledDestination();
 }
 
 namespace {

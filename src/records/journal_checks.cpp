@@ -14,6 +14,9 @@ bool Same(const std::string& a, const std::string& b) {
     return SameNameIgnoringCase(WithoutTrailingSeparator(a), WithoutTrailingSeparator(b));
 }
 
+// More levels than any path of at most MAX_PATH characters can have.
+constexpr int MaxDepth = 260;
+
 // Whether Path lies below Folder (not Folder itself), at most Depth folders down.
 bool Below(const std::string& path, const std::string& folder, int depth = 0) {
     const std::string inner = WithoutTrailingSeparator(folder);
@@ -111,6 +114,11 @@ std::string EntryProblem(const TJournalEntry& entry, const std::string& destinat
     case TJournalEntryKind::Destination:
         return PlainPath(entry.Path) ? "" : "names a destination that is no plain folder: " + entry.Path;
     case TJournalEntryKind::FolderCreated:
+        // The levels an unattended run makes on the way to its destination, and the destination.
+        return Same(entry.Path, destination) ||
+                       (entry.Path.size() > 3 && PlainPath(entry.Path) && Below(destination, entry.Path, MaxDepth))
+                   ? ""
+                   : "names a folder that is neither the destination nor above it: " + entry.Path;
     case TJournalEntryKind::FolderRemovedIfEmpty:
         return Same(entry.Path, destination) ? "" : "names a folder other than the destination: " + entry.Path;
     case TJournalEntryKind::KeyCreated:

@@ -169,7 +169,10 @@ void LaunchProduct() {
 }
 
 int SetupMain() {
-    std::optional<int> ended = TakeCommandLine();
+    TakeCommandLine();
+    std::optional<int> ended = LockRun();
+    if (!ended) ended = PutRightStoppedRun();
+    if (!ended) ended = TakeSwitches();
     if (!ended) ended = CheckOwnSignature();
     if (ended) {
         // Only what reading the proposal may have created (the maker's registry key).

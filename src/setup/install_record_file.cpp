@@ -5,8 +5,10 @@
 #include "catalog/distribution_format.h"
 #include "common/globals.h"
 #include "journal/install_journal.h"
+#include "journal/installed_product.h"
 #include "records/install_record.h"
 #include "rtl/bin_file.h"
+#include "rtl/path_text.h"
 #include "stages/product_split.h"
 
 namespace {
@@ -22,31 +24,35 @@ TRecordedFile Measure(const std::string& path) {
 }
 
 // The record an earlier installation left in the destination folder; empty when there is none
-// that can be read whole.
-TInstallRecord EarlierRecord(const std::string& path) {
+// that can be read whole, or when it is another folder's.
+TInstallRecord EarlierRecord() {
     TInstallRecord record;
-    TBinaryFile file;
-    if (!FileExists(path) || file.TryReset(path, FileModeRead | FileShareDenyWrite) != 0) return record;
-    // Records are a few kilobytes; anything much larger is not one.
-    const int64_t size = file.FileSize();
-    if (size <= 0 || size > (int64_t(4) << 20)) return record;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    file.BlockReadExact(&bytes[0], bytes.size());
-    file.Close();
-    if (!DecodeInstallRecord(bytes, record).empty()) record = TInstallRecord();
+    std::string problem;
+    if (!ReadInstallRecord(DestDir, record, problem)) record = TInstallRecord();
     return record;
 }
 
-// A kept file is the user's unless an earlier record lists it with the bytes it still has: then
-// it is that installation's file, unchanged, and stays in the record so the uninstaller removes it.
-void AddUnchangedKeptFiles(TInstallRecord& record, const TInstallRecord& earlier) {
-    for (const std::string& path : KeptProductFiles()) {
-        for (const TRecordedFile& listed : earlier.Files) {
-            if (!SamePathText(listed.Path, path)) continue;
-            const TRecordedFile now = Measure(path);
-            if (now.Size == listed.Size && now.Crc == listed.Crc) record.Files.push_back(now);
-            break;
-        }
+bool Listed(const TInstallRecord& record, const std::string& path) {
+    for (const TRecordedFile& file : record.Files)
+        if (SamePathText(file.Path, path)) return true;
+    return false;
+}
+
+// The earlier installation's files that stay its own: a file this run kept (a library the user
+// may have changed), or one the new distribution no longer has, is listed again when it still has
+// the bytes the earlier record gives it, so the uninstaller removes it later. One changed since is
+// the user's, and stays unlisted. Only the places the setup program writes count: a record is a
+// file in a folder an ordinary user may be able to write.
+void AddUnchangedEarlierFiles(TInstallRecord& record, const TInstallRecord& earlier) {
+    const std::string help = JoinPath(WindowsDir, "Help");
+    for (const TRecordedFile& listed : earlier.Files) {
+        if (Listed(record, listed.Path) || SamePathText(listed.Path, JoinPath(DestDir, InstallRecordName))) continue;
+        const std::string parent = ExtractFilePath(listed.Path);
+        if (!SamePathText(parent, JoinPath(DestDir, "")) && !SamePathText(parent, JoinPath(help, ""))) continue;
+        // A device name would be no file of ours to measure.
+        if (!FileNameProblem(ExtractFileName(listed.Path)).empty() || !FileExists(listed.Path)) continue;
+        const TRecordedFile now = Measure(listed.Path);
+        if (now.Size == listed.Size && now.Crc == listed.Crc) record.Files.push_back(now);
     }
 }
 
@@ -62,7 +68,7 @@ void WriteInstallRecord() {
         if (const TFileCheck* check = WrittenProductFile(written))
             record.Files.push_back({written, check->Size(), check->Crc()});
     }
-    AddUnchangedKeptFiles(record, EarlierRecord(path));
+    AddUnchangedEarlierFiles(record, EarlierRecord());
     // A shortcut the shell could not save is not there to be removed later.
     record.Shortcut = InstalledShortcut();
     if (!record.Shortcut.empty() && !FileExists(record.Shortcut)) record.Shortcut.clear();

@@ -10,6 +10,8 @@
 #include "rtl/bin_file.h"
 #include "rtl/win_handles.h"
 #include "setup/backdrop.h"
+#include "setup/unattended.h"
+#include "setup/unattended_parts.h"
 
 namespace {
 
@@ -29,8 +31,12 @@ bool InUse(const std::string& path) {
 bool WaitUntilProductIsClosed() {
     const std::string path = JoinPath(DestDir, Config.MainExeName);
     while (InUse(path)) {
-        // Nobody is there to close it: the run ends before anything is written.
-        if (RunsUnattended()) RaiseFileError(ERROR_SHARING_VIOLATION, path);
+        // Nobody is there to close it: the run ends before anything is written, with the code
+        // that tells a deployment tool to try again once the product has ended.
+        if (RunsUnattended()) {
+            ArmErrorEnding(ExitProductRunning);
+            RaiseFileError(ERROR_SHARING_VIOLATION, path);
+        }
         const std::string text = path + " is in use by another program.\r\n\r\nClose " + Config.ProductName +
                                  " and press Retry, or press Cancel to end the installation.";
         if (::MessageBoxA(BackdropWnd, text.c_str(), Config.ProductName.c_str(), MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=

@@ -90,6 +90,8 @@ TRunLock RunLock;
 // that can be created. The running Setup keeps its log open without sharing it for writing, so a
 // /LOG naming that file fails to open here and leaves it as it is.
 int RefuseAnotherRun(const std::string& problem) {
+    // Only a run in progress is worth waiting for; a journal folder that cannot be made is not.
+    const int code = problem.empty() && Options.AnyArgument ? ExitAnotherRun : ExitCouldNotStart;
     const std::string text = problem.empty() ? Config.ProductName + " Setup or the " + Config.ProductName +
                                                    " uninstaller is already running. Wait until it has finished, "
                                                    "then start Setup again."
@@ -99,10 +101,10 @@ int RefuseAnotherRun(const std::string& problem) {
         LogLine(std::string("Command line: ") + ::GetCommandLineA());
         LogLine("Setup cannot start: " + text);
         LogLine("Result: not installed; nothing was written");
-        LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
+        LogLine("Exit code: " + std::to_string(code));
     }
     Tell(text, MB_ICONSTOP);
-    return ExitCouldNotStart;
+    return code;
 }
 
 }  // namespace
@@ -113,13 +115,25 @@ void Tell(const std::string& text, UINT icon) {
     if (ShowsMessages()) ::MessageBoxA(nullptr, text.c_str(), SetupCaption().c_str(), MB_OK | icon);
 }
 
-std::optional<int> TakeCommandLine() {
+namespace {
+
+// What the start found, for the log once it is open.
+std::string FolderNote;
+std::string Recovered;
+bool RecoveryBlocked = false;
+
+}  // namespace
+
+void TakeCommandLine() {
     std::vector<std::string> arguments = SplitCommandLine(CommandLineInCodePage());
     arguments.erase(arguments.begin());
     Options = ParseSetupArguments(arguments);
     // From here on an error that nothing else handles still ends the run as the mode says: no box
     // that waits in an unattended run, a log line once the log is open, exit code 1.
     ArmErrorEnding(ExitCouldNotStart);
+}
+
+std::optional<int> LockRun() {
     // Before the log is created: a running Setup may be writing to the same file.
     UseJournalOf(Config.ProductName);
     std::string lockProblem;
@@ -127,24 +141,29 @@ std::optional<int> TakeCommandLine() {
     // An error report ends the process without the destructors; the lock must still go first.
     CloseBeforeExit(RunLock.Handle());
     // What stood in the journal folder's place, untrusted, was moved aside unread.
-    const std::string folderNote =
-        JournalFolderNote().empty() ? "" : "The folder " + JournalFolderNote() + " A new one has been made.";
-    if (!folderNote.empty() && !RunsUnattended()) Tell(folderNote, MB_ICONWARNING);
-    // Before anything else, whatever the arguments: a run that was stopped (a crash, a kill, a
-    // power cut) is taken back or finished, so this one starts from a machine that is whole.
+    FolderNote = JournalFolderNote().empty() ? "" : "The folder " + JournalFolderNote() + " A new one has been made.";
+    if (!FolderNote.empty() && !RunsUnattended()) Tell(FolderNote, MB_ICONWARNING);
+    return std::nullopt;
+}
+
+std::optional<int> PutRightStoppedRun() {
     const TRecovery recovery = RecoverStoppedRun();
-    const std::string recovered = RecoveryText(recovery, Config.ProductName);
+    Recovered = RecoveryText(recovery, Config.ProductName);
     // A damaged journal, or copies that could not all be put back: they stay, and nothing new may
     // begin over them.
-    const bool blocked = RecoveryBlocks(recovery);
-    if (!recovered.empty() && !RunsUnattended()) Tell(recovered, blocked ? MB_ICONSTOP : MB_ICONINFORMATION);
+    RecoveryBlocked = RecoveryBlocks(recovery);
+    if (!Recovered.empty() && !RunsUnattended()) Tell(Recovered, RecoveryBlocked ? MB_ICONSTOP : MB_ICONINFORMATION);
     // Without arguments the run is exactly the specified one: exit codes 0 and 1, no log.
-    if (!Options.AnyArgument) return blocked ? std::optional<int>(ExitCouldNotStart) : std::nullopt;
+    if (!Options.AnyArgument && RecoveryBlocked) return ExitCouldNotStart;
+    return std::nullopt;
+}
 
+std::optional<int> TakeSwitches() {
+    if (!Options.AnyArgument) return std::nullopt;
     if (!OpenRunLog()) return ExitCouldNotStart;
-    if (!folderNote.empty()) LogLine("Journal folder: " + folderNote);
-    if (!recovered.empty()) LogLine("Recovery: " + recovered);
-    if (blocked) {
+    if (!FolderNote.empty()) LogLine("Journal folder: " + FolderNote);
+    if (!Recovered.empty()) LogLine("Recovery: " + Recovered);
+    if (RecoveryBlocked) {
         LogLine("Exit code: " + std::to_string(ExitCouldNotStart));
         return ExitCouldNotStart;
     }

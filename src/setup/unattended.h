@@ -16,13 +16,25 @@ enum TSetupExitCode : int {
     ExitErrorBefore = 3,      // an error before the first stage began (a refused /DIR, the product in use)
     ExitErrorDuring = 4,      // an error from the first stage to the end (a damaged or missing volume)
     ExitCancelledDuring = 5,  // cancelled during the stages; everything was taken back
+    // Two that a deployment tool may meet by trying again later, nothing having been written:
+    ExitAnotherRun = 6,      // another Setup or the uninstaller is running
+    ExitProductRunning = 7,  // the product's main executable in the destination is running
 };
 
-// Reads the command line, opens the log and makes errors end with the unattended exit codes.
-// Gives the exit code when the run ends here (/?, a rejected switch, a log that cannot be
-// created, a template the run needs that is missing); nothing has been shown or written then
-// apart from the help or the error message.
-std::optional<int> TakeCommandLine();
+// The start of a run, step by step; each gives the exit code when the run ends there, nothing
+// having been shown or written apart from the message that says why.
+//
+// Reads the command line; from here on an unhandled error ends the run with exit code 1.
+void TakeCommandLine();
+// Takes the lock that lets one Setup or uninstaller run at a time (refused: 6 with switches, 1
+// without), and secures the journal's folder.
+std::optional<int> LockRun();
+// Puts right a run that was stopped (a crash, a kill, a power cut), whatever the arguments, so this
+// one starts from a machine that is whole; a journal that cannot be obeyed stops the run.
+std::optional<int> PutRightStoppedRun();
+// Opens the log and answers the switches: /?, a rejected switch, a missing template, /GROUP; then
+// makes errors end with the unattended exit codes. Nothing without arguments.
+std::optional<int> TakeSwitches();
 // The run is over: its lock goes, and with it the journal's folder when nothing is left in it.
 void ReleaseRunLock() noexcept;
 

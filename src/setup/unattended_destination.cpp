@@ -2,11 +2,13 @@
 // destination page does.
 #include <optional>
 
+#include "common/config.h"
 #include "common/globals.h"
 #include "common/install_log.h"
 #include "common/run_mode.h"
 #include "pages/destination_entry.h"
 #include "pages/destination_page.h"
+#include "rtl/bin_file.h"
 #include "rtl/exception.h"
 #include "setup/unattended.h"
 #include "setup/unattended_parts.h"
@@ -38,12 +40,22 @@ void ChooseUnattendedDestination() {
     // The registry is touched as the page touches it (the maker's key made when missing).
     DestinationProposal();
     const std::string entry = UnattendedDestinationEntry();
-    LogLine("Destination folder " + entry + (Options.Dir ? " (from /DIR)" : " (proposed by the registry)"));
+    const std::string& installed = InstalledDestination();
+    const std::string why = Options.Dir         ? "from /DIR"
+                            : installed.empty() ? "proposed by the registry"
+                                                : "where " + Config.ProductName +
+                                                      " is installed, as its uninstall entry and install record say";
+    LogLine("Destination folder " + entry + " (" + why + ")");
     const TDestinationForm form = NormalizeDestination(entry);
     if (form.Folder.empty()) RefuseDestination(ERROR_INVALID_NAME, entry, form.Problem);
-    if (!EnsureFolder(form.Folder))
-        RefuseDestination(ERROR_PATH_NOT_FOUND, entry,
-                          "it neither exists nor can be created (only its last level is created)");
+    // One installation: a second folder would leave the first one's files without an uninstaller.
+    if (!installed.empty() && !SamePathText(form.Folder, installed))
+        RefuseDestination(ERROR_ALREADY_EXISTS, entry,
+                          Config.ProductName + " is installed in " + installed +
+                              ". Update it there (leave out /DIR, or give that folder), or remove it first with the "
+                              "uninstall entry's command, then install into the new folder.");
+    if (!EnsureFolderLevels(form.Folder))
+        RefuseDestination(ERROR_PATH_NOT_FOUND, entry, "it neither exists nor can be created");
     DestDir = form.Folder;
     LogLine("Licence agreement: accepted by the administrator who started the unattended installation");
 }

@@ -239,6 +239,13 @@ def install(env, driver, dist: Distribution, dest: str, shortcut: bool = True):
     finish_installation(driver, start_to_stages(env, driver, dist, dest), shortcut)
 
 
+def forget_installation(driver):
+    """The module's earlier installation is none of this test's concern: without its uninstall
+    entry an unattended run installs where /DIR says (while the product is installed, Setup
+    updates it where it is and refuses another /DIR). Its files stay where they are."""
+    driver.reg_delete_tree("HKLM", ENTRY_KEY)
+
+
 def install_one_disk(env, driver, folder: str, files: dict, dest: str) -> Distribution:
     """FILES (name -> bytes) packed for one disk into the Wine folder FOLDER and installed into
     DEST with the shortcut."""

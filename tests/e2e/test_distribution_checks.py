@@ -14,7 +14,8 @@ from harness import IDCANCEL, IDOK
 from catalogue_trailer import lower_count, rewrite_catalogue, to_version
 from stages_support import bar_colours
 from steps import (MAIN_EXE, STAGE_CAPTION, WRONG_DISK, assert_installed, case_slug, dest_files, disk_question,
-                   expect_abort, finish_installation, help_dir, install, mkdist, pack, start_to_stages)
+                   expect_abort, finish_installation, forget_installation, help_dir, install, mkdist, pack,
+                   start_to_stages)
 from tampering import TEXT_NAME, alter_last_volume, attack_product, copy_distribution
 from test_unattended import fresh_parent, read_log, run_setup
 
@@ -245,6 +246,7 @@ def test_a_changed_volume_ends_a_silent_install_with_exit_code_4_and_nothing_ins
     help_before = sorted(p.name for p in helps.iterdir()) if helps else []
     dest = "C:\\CHECKS\\SILENT-" + slug.upper()
     fresh_parent(wine_env, dest)
+    forget_installation(driver)
     log = "C:\\checks\\silent-" + slug + ".log"
     proc, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", f"/DIR={dest}", f"/LOG={log}")
     assert driver.wait_exit(proc, timeout=120) == 4

@@ -83,19 +83,25 @@ def test_every_log_line_the_deployment_guide_quotes_comes_from_a_real_run(wine_e
     assert len(quoted) > 40, "the guide quotes whole logs"
     logs = {}
 
-    # The installation the guide shows, and a second Setup started while it copies.
+    # The installation the guide shows (on a clean machine: /DIR makes C:\\Apps too), and a second
+    # Setup started while it copies.
     dist = pack_sample(wine_env, "C:\\DIST")
-    wine_env.to_unix("C:\\Apps").mkdir(exist_ok=True)
+    assert not wine_env.to_unix("C:\\Apps").exists()
     with ReadHold(dist.unix) as reads:
         hold = reads.hold_at(in_assembly(dist), "the copy of volume 1 under way")
         first, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", "/SUPPRESSMSGBOXES",
                              "/DIR=C:\\Apps\\Glyphwork", "/LOG=C:\\glyphwork-setup.log")
         with hold.wait(alive=first):
             second, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", "/LOG=C:\\second.log")
-            assert driver.wait_exit(second, timeout=120) == 1
+            assert driver.wait_exit(second, timeout=120) == 6
     assert driver.wait_exit(first, timeout=600) == 0
     logs["installation"] = log_text(wine_env, "C:\\glyphwork-setup.log")
     logs["second run"] = log_text(wine_env, "C:\\second.log")
+    # Another folder while the product is installed: refused.
+    proc, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", "/DIR=C:\\Apps\\Other",
+                        "/LOG=C:\\other-folder.log")
+    assert driver.wait_exit(proc, timeout=120) == 3
+    logs["another folder"] = log_text(wine_env, "C:\\other-folder.log")
 
     # A signed Setup.exe that /SIGNER asks to be another's.
     publisher = make_signer(tmp_path / "publisher", "Tallowbeck Type Foundry")
@@ -118,9 +124,9 @@ def test_every_log_line_the_deployment_guide_quotes_comes_from_a_real_run(wine_e
     damaged = bytearray(older.volume(2).read_bytes())
     damaged[len(damaged) // 2] ^= 0x10
     older.volume(2).write_bytes(bytes(damaged))
-    wine_env.to_unix("C:\\Apps").mkdir(exist_ok=True)
+    # Without /DIR: an update of the installation above, where it is.
     proc, _ = run_setup(wine_env, driver, older.setup, "/VERYSILENT", "/SUPPRESSMSGBOXES",
-                        "/DIR=C:\\Apps\\Older", "/LOG=C:\\older-setup.log")
+                        "/LOG=C:\\older-setup.log")
     assert driver.wait_exit(proc, timeout=600) == 4
     logs["earlier mkdist, damaged"] = log_text(wine_env, "C:\\older-setup.log")
 

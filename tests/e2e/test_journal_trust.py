@@ -415,7 +415,7 @@ def test_a_full_drive_under_the_journal_names_the_copy_that_could_not_be_written
     changed."""
     import random
     import subprocess
-    from steps import MAIN_EXE
+    from steps import MAIN_EXE, forget_installation
     dist = pack(wine_env, "C:\\trust\\full", contents={"MAIN.EXE": bytes(1000), "UnInstal.Exe": bytes(500)},
                 disk_size=1457664, variant="Setup-Disks1.exe")
     dest = wine_env.to_unix("C:\\TRUST\\FULL")
@@ -431,6 +431,7 @@ def test_a_full_drive_under_the_journal_names_the_copy_that_could_not_be_written
     try:
         log = wine_env.to_unix(LOG)
         log.parent.mkdir(parents=True, exist_ok=True)
+        forget_installation(driver)
         code = start(wine_env, driver, dist.setup, "/VERYSILENT", "/DIR=C:\\TRUST\\FULL", f"/LOG={LOG}")
         lines = read_log(wine_env, LOG)
         assert code == 4, lines

@@ -26,15 +26,15 @@ def test_a_second_setup_or_uninstaller_refuses_while_setup_runs(wine_env, driver
             # Unattended, naming the running run's log: that log is left as it is.
             proc, mark = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", f"/DIR={second_dest}",
                                    f"/LOG={first_log}")
-            assert driver.wait_exit(proc) == 1
+            assert driver.wait_exit(proc) == 6
             assert created_windows(driver, mark) == []
             assert wine_env.to_unix(first_log).read_bytes() == log_so_far
             # Unattended with a log of its own: the reason, then the exit code.
             proc, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", f"/DIR={second_dest}", f"/LOG={own_log}")
-            assert driver.wait_exit(proc) == 1
+            assert driver.wait_exit(proc) == 6
             lines = read_log(wine_env, own_log)
             assert any(line.startswith("Setup cannot start: " + ANOTHER_RUN) for line in lines), lines
-            assert lines[-2:] == ["Result: not installed; nothing was written", "Exit code: 1"]
+            assert lines[-2:] == ["Result: not installed; nothing was written", "Exit code: 6"]
             # Interactive: a message box, and no page.
             proc, mark = run_setup(wine_env, driver, dist.setup)
             box = driver.answer_message_box(caption=SETUP_CAPTION, button=IDOK, timeout=30)
@@ -65,8 +65,8 @@ def test_setup_refuses_while_the_uninstaller_asks_and_runs_again_after(wine_env,
     driver.wait_message_box(UNINSTALL_CAPTION, timeout=30)
     log = "C:\\onerun\\during-uninstall.log"
     proc, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", f"/DIR={dest}", f"/LOG={log}")
-    assert driver.wait_exit(proc) == 1
-    assert read_log(wine_env, log)[-1] == "Exit code: 1"
+    assert driver.wait_exit(proc) == 6
+    assert read_log(wine_env, log)[-1] == "Exit code: 6"
     box = driver.answer_message_box(UNINSTALL_CAPTION, IDNO)
     assert box.text.startswith(UNINSTALL_QUESTION_START)
     assert driver.wait_exit(running) == 0

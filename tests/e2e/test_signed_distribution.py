@@ -20,7 +20,8 @@ import pytest
 
 from catalogue_trailer import Packed
 from harness import IDOK, find_win_program
-from steps import MAIN_EXE, ONE_DISK, assert_installed, case_slug, dest_files, install, mkdist, pack, start_to_stages
+from steps import (MAIN_EXE, ONE_DISK, assert_installed, case_slug, dest_files, forget_installation, install, mkdist,
+                   pack, start_to_stages)
 from tampering import TEXT_NAME, alter_last_volume, attack_product
 from test_unattended import created_windows, fresh_parent, read_log, run_setup
 
@@ -360,6 +361,7 @@ def test_the_log_names_the_signer_and_signer_refuses_another(wine_env, driver, s
     for number, (dist, require, code, line, refusal) in enumerate(cases):
         dest, log = f"C:\\SIGNED-RUNS\\RUN{number}", f"C:\\signed\\run{number}.log"
         fresh_parent(wine_env, dest)
+        forget_installation(driver)
         args = ["/VERYSILENT", "/NOICONS", f"/DIR={dest}", f"/LOG={log}"] + (
             [f"/SIGNER={publisher.lower()}"] if require else [])
         proc, _ = run_setup(wine_env, driver, dist.setup, *args)

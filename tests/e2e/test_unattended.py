@@ -13,12 +13,19 @@ from harness import IDCANCEL, IDOK, IDYES, find_win_program
 from harness.read_hold import ReadHold
 from stages_support import in_assembly, in_extraction, stage_dialog
 from steps import (CANCEL_CAPTION, DESTINATION_EDIT, ENTRY_KEY, GROUP_CAPTION, MAIN_CAPTION, MAIN_EXE,
-                   NAME_EDIT, accept_licence, answer_completion, dest_files, end_test_program, expect_abort, help_dir,
-                   pack, programs_path, start_test_program)
+                   NAME_EDIT, accept_licence, answer_completion, dest_files, end_test_program, expect_abort,
+                   forget_installation, help_dir, pack, programs_path, start_test_program)
 
 SETUP_CAPTION = "Glyphwork Setup"
 # Large enough that the copy is caught well before its end.
 SLOW_PRODUCT = {"MAIN.EXE": 900000, "UnInstal.Exe": 30000, "GLYPHS.DAT": 900000}
+
+
+@pytest.fixture(autouse=True)
+def nothing_installed(driver):
+    """Each test installs into a folder of its own, as on a machine without the product: the
+    module's earlier installation is none of its concern (see forget_installation)."""
+    forget_installation(driver)
 
 
 @pytest.fixture(scope="module")
@@ -210,11 +217,14 @@ def test_help_lists_the_switches_and_installs_nothing(wine_env, driver, small_di
 @pytest.mark.parametrize("entry, why", [
     ("RELATIVE\\FOLDER", "it must begin with a drive letter and a colon"),
     ("C:RELATIVE", "it must begin with a drive letter and a colon"),
-    ("C:\\UNATTENDED\\NO SUCH\\DEEPER", "it neither exists nor can be created"),
+    ("C:\\UNATTENDED\\A FILE\\DEEPER", "it neither exists nor can be created"),
     ("C:\\" + "X" * 260, "it is 263 characters long; at most 239"),
-], ids=["relative", "drive-relative", "two-levels-missing", "too-long"])
+], ids=["relative", "drive-relative", "a-file-in-its-way", "too-long"])
 def test_an_unacceptable_dir_is_exit_code_3_before_anything_is_written(wine_env, driver, small_dist, entry, why):
     log = "C:\\unattended\\baddir.log"
+    # A file where a level of the folder would be: the missing levels are made, but not over a file.
+    wine_env.to_unix("C:\\UNATTENDED").mkdir(parents=True, exist_ok=True)
+    wine_env.to_unix("C:\\UNATTENDED\\A FILE").write_bytes(b"a file of the user's")
     proc, mark = run_setup(wine_env, driver, small_dist.setup, "/VERYSILENT", f"/DIR={entry}", f"/LOG={log}")
     assert driver.wait_exit(proc) == 3
     assert created_windows(driver, mark) == []
@@ -222,10 +232,10 @@ def test_an_unacceptable_dir_is_exit_code_3_before_anything_is_written(wine_env,
     error = next(line for line in lines if line.startswith("Error: "))
     assert f"The destination folder {entry} cannot be used: {why}" in error
     assert lines[-2:] == ["Result: not installed; nothing was written", "Exit code: 3"]
-    assert not wine_env.to_unix("C:\\UNATTENDED\\NO SUCH").exists()
+    assert wine_env.to_unix("C:\\UNATTENDED\\A FILE").read_bytes() == b"a file of the user's"
 
 
-def test_a_running_product_is_exit_code_3_instead_of_the_retry_question(wine_env, driver):
+def test_a_running_product_is_exit_code_7_instead_of_the_retry_question(wine_env, driver):
     program = find_win_program("testapp.exe").read_bytes()
     dist = pack(wine_env, "C:\\unattended\\dist-running", contents={"MAIN.EXE": program, "README": b"new"},
                 disk_size=60000)
@@ -239,11 +249,11 @@ def test_a_running_product_is_exit_code_3_instead_of_the_retry_question(wine_env
     try:
         log = "C:\\unattended\\running.log"
         proc, _ = run_setup(wine_env, driver, dist.setup, "/VERYSILENT", f"/DIR={written}", f"/LOG={log}")
-        assert driver.wait_exit(proc, timeout=60) == 3
+        assert driver.wait_exit(proc, timeout=60) == 7
         lines = read_log(wine_env, log)
         error = next(line for line in lines if line.startswith("Error: "))
         assert f"{written}\\{MAIN_EXE} is in use by another program." in error
-        assert lines[-1] == "Exit code: 3"
+        assert lines[-1] == "Exit code: 7"
         assert dest_files(wine_env, written) == before
     finally:
         end_test_program(driver, window)

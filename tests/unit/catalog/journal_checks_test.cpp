@@ -131,6 +131,12 @@ TEST(JournalChecks, AnEntryThatReachesElsewhereRefusesTheWholeJournal) {
         {"a subkey of the uninstall entry", false,
          Registry(TJournalEntryKind::ValueSet, JournalRootLocalMachine, std::string(EntryKey) + "\\x", "y")},
         {"a folder other than the destination", false, Entry(TJournalEntryKind::FolderCreated, "C:\\windows\\x")},
+        {"a folder below the destination", false, Entry(TJournalEntryKind::FolderCreated, dest + "\\sub")},
+        {"a folder beside one above the destination", false,
+         Entry(TJournalEntryKind::FolderCreated, "C:\\Program Filesx")},
+        {"a folder above the destination spelt with ..", false,
+         Entry(TJournalEntryKind::FolderCreated, "C:\\Program Files\\Glyphwork\\..")},
+        {"the drive's root created", false, Entry(TJournalEntryKind::FolderCreated, "C:\\")},
         {"a destination with ..", false, Entry(TJournalEntryKind::Destination, "C:\\Program Files\\..\\windows")},
         {"a second start", false, Begun(TJournalRun::Installation)},
         {"a removal's step in an installation", false, Removed(dest + "\\README", RemoveIfUnchanged)},
@@ -157,6 +163,19 @@ TEST(JournalChecks, AnEntryThatReachesElsewhereRefusesTheWholeJournal) {
         EXPECT_NE(problem.find("number " + std::to_string(entries.size() - 1)), std::string::npos)
             << c.what << ": " << problem;
     }
+}
+
+// An unattended run makes the missing levels of its folder, outermost first, and journals each.
+TEST(JournalChecks, TheLevelsAboveTheDestinationMayBeCreated) {
+    const std::string deep = "C:\\Apps\\Tallow beck\\Glyphwork";
+    std::vector<TJournalEntry> entries = {Begun(TJournalRun::Installation),
+                                          Entry(TJournalEntryKind::Destination, deep),
+                                          Entry(TJournalEntryKind::FolderCreated, "C:\\Apps"),
+                                          Entry(TJournalEntryKind::FolderCreated, "c:\\apps\\tallow beck"),
+                                          Entry(TJournalEntryKind::FolderCreated, deep),
+                                          Written(deep + "\\README", TWrittenFile::ProductFile)};
+    EXPECT_EQ(JournalEntriesProblem(entries, Places), "");
+    EXPECT_TRUE(JournalOnlyPrepared({entries.begin(), entries.end() - 1}));
 }
 
 TEST(JournalChecks, TheOrderOfARunIsChecked) {
