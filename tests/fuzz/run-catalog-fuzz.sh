@@ -37,8 +37,9 @@ block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
 image = b"GWSETUP-CONFIG:DiskCount=00000000002;AssemblyTotalBytes=00002795000;".ljust(96, b"\0")
 open(sys.argv[1], "wb").write(image + block + trailer)
 PY
-# Version 3, which adds the SHA-256 digests.
-python3 - "$corpus/seed-with-checksums-v3" <<'PY'
+# Version 3, which adds the SHA-256 digests; and the same with a product description in front of
+# it (the key-value block that pack --product writes).
+python3 - "$corpus/seed-with-checksums-v3" "$corpus/seed-with-product" <<'PY'
 import hashlib, struct, sys, zlib
 record = bytes([8]) + b"SETUP.EX" + bytes(11) + struct.pack("<ii", 0x40, 0x10)
 trailer = record + bytes([1]) + struct.pack("<i", 0x50)
@@ -46,11 +47,6 @@ body = (b"GWSUMS03" + bytes([1]) + struct.pack("<II", 100, 0x12345678) + hashlib
         + struct.pack("<I", zlib.crc32(trailer)) + hashlib.sha256(trailer).digest()
         + struct.pack("<II", 0x50, 0x9ABCDEF0) + hashlib.sha256(b"stream").digest())
 block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
-open(sys.argv[1], "wb").write(bytes(96) + block + trailer)
-PY
-# Version 3 with a product description in front of it (the key-value block that pack --product writes).
-python3 - "$corpus/seed-with-product" <<'PY'
-import hashlib, struct, sys, zlib
 fields = [("Name", b"Inkling"), ("Publisher", b"Q"), ("PublisherKey", b"Q"), ("Version", b"2.1"),
           ("MainExe", b"Inkling.exe"), ("Shortcut", b"Inkling"), ("Folder", b"Inkling"), ("VolumeBase", b"INK"),
           ("Title", b"Inkling"), ("Notice", b"Q"), ("GradientFrom", b"#000000"), ("GradientTo", b"#000000"),
@@ -60,13 +56,8 @@ for key, value in fields:
     product += bytes([len(key)]) + key.encode() + struct.pack("<I", len(value)) + value
 product += struct.pack("<I", zlib.crc32(product))
 product += struct.pack("<I", len(product) + 4)
-record = bytes([8]) + b"SETUP.EX" + bytes(11) + struct.pack("<ii", 0x40, 0x10)
-trailer = record + bytes([1]) + struct.pack("<i", 0x50)
-body = (b"GWSUMS03" + bytes([1]) + struct.pack("<II", 100, 0x12345678) + hashlib.sha256(b"volume").digest()
-        + struct.pack("<I", zlib.crc32(trailer)) + hashlib.sha256(trailer).digest()
-        + struct.pack("<II", 0x50, 0x9ABCDEF0) + hashlib.sha256(b"stream").digest())
-block = body + struct.pack("<II", zlib.crc32(body), len(body) + 8)
-open(sys.argv[1], "wb").write(bytes(96) + product + block + trailer)
+open(sys.argv[1], "wb").write(bytes(96) + block + trailer)
+open(sys.argv[2], "wb").write(bytes(96) + product + block + trailer)
 PY
 # A signed file: PE headers whose security directory names a certificate table after the
 # trailer (the catalogue ends where the table begins).
