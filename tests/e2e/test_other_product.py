@@ -47,8 +47,23 @@ def logo() -> Image.Image:
 LOGO_BYTES = 54 + 452 * 40
 
 
+# The test run's own folders, as the host and Wine spell them: the temporary one (the test command
+# names it "glyphwork-e2e.XXXXXX") and the clone's. Their names are not the product's, so paths
+# below them are judged without them.
+HOST_TEMP = []
+
+
+@pytest.fixture(autouse=True, scope="session")
+def host_temp(tmp_path_factory):
+    folders = [str(tmp_path_factory.getbasetemp()), str(REPO_ROOT)]
+    HOST_TEMP[:] = folders + ["Z:" + folder.replace("/", "\\") for folder in folders]
+
+
 def clean(text, what):
-    assert not FORBIDDEN.search(text or ""), f"{what} names the sample product: {text!r}"
+    judged = text or ""
+    for folder in HOST_TEMP:
+        judged = re.sub(re.escape(folder), "<temp>", judged, flags=re.IGNORECASE)
+    assert not FORBIDDEN.search(judged), f"{what} names the sample product: {text!r}"
 
 
 def write_description(folder):
