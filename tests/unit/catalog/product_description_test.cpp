@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -166,7 +169,20 @@ TEST(ProductBlock, AForgedValueWithAFixedChecksumIsRefused) {
 
 class DescriptionFile : public ::testing::Test {
 protected:
-    std::string folder_ = ::testing::TempDir();
+    // A folder of each test's own: the tests run side by side, and so may two test runs.
+    void SetUp() override {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = (std::filesystem::path(::testing::TempDir()) /
+                   ("product_description_" + std::string(test->name()) + "_" + std::to_string(::getpid())))
+                      .string() +
+                  "/";
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string folder_;
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = folder_ + name;
         std::ofstream(path, std::ios::binary) << text;
