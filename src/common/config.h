@@ -38,6 +38,11 @@ struct TInstallerConfig {
 
 extern TInstallerConfig Config;
 
+// The texts made of the product's names, for the built-in values and a product description's alike:
+// the folder proposed under Program Files and the completion question's beginning.
+std::string ProposedDirFor(const std::string& folder);
+std::string SuccessPrefixFor(const std::string& product);
+
 // The licence agreement shown on the licence page.
 extern const char* const LicenseAgreement;
 

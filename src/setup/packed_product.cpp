@@ -19,10 +19,10 @@ void Apply(const TProductDescription& Product) {
     Config.VolumeName = VolumeFileName(1);
     Config.ArchiveName = ArchiveFileName();
     Config.ProductFolder = Product.Folder;
-    Config.ProposedDir = "C:\\Program Files\\" + Product.Folder;
+    Config.ProposedDir = ProposedDirFor(Product.Folder);
     Config.NoticeText = Product.Notice;
     Config.TitleText = Product.Title;
-    Config.SuccessPrefix = Product.Name + " has been successfully installed.\r\n\r\nDo you wish to run ";
+    Config.SuccessPrefix = SuccessPrefixFor(Product.Name);
     Config.AgreementText = Product.Licence;
     Config.Publisher = Product.Publisher;
     Config.DisplayVersion = Product.Version;
