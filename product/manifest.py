@@ -4,7 +4,6 @@
 Usage:
   manifest.py names             every file name, in catalogue order (main executable first)
   manifest.py data              the names of the files make_data.py writes
-  manifest.py header OUT.h      the uninstaller's file list as a C++ header
 """
 import os
 import sys
@@ -57,24 +56,8 @@ def read(path: str = MANIFEST) -> List[Item]:
     return items
 
 
-def header(items: List[Item]) -> str:
-    lines = [
-        "// Generated from product/manifest.txt by product/manifest.py; edit the manifest instead.",
-        "#pragma once",
-        "",
-        "// The main executable: the shortcut's target.",
-        f'constexpr const char* ProductMainExe = "{items[0].name}";',
-        "",
-        "// Every file the setup program writes for the product, main executable first.",
-        "constexpr const char* ProductFiles[] = {",
-    ]
-    lines += [f'    "{i.name}",' for i in items]
-    lines += ["};", ""]
-    return "\n".join(lines)
-
-
 def main(argv: List[str]) -> int:
-    if len(argv) < 2 or argv[1] not in ("names", "data", "header"):
+    if len(argv) < 2 or argv[1] not in ("names", "data"):
         print(__doc__, file=sys.stderr)
         return 2
     items = read()
@@ -82,15 +65,6 @@ def main(argv: List[str]) -> int:
         print("\n".join(i.name for i in items))
     elif argv[1] == "data":
         print("\n".join(i.name for i in items if i.generated))
-    else:
-        if len(argv) != 3:
-            print(__doc__, file=sys.stderr)
-            return 2
-        text = header(items)
-        # Leave an unchanged header alone so the uninstaller is not rebuilt for nothing.
-        if not os.path.exists(argv[2]) or open(argv[2]).read() != text:
-            with open(argv[2], "w", newline="\n") as f:
-                f.write(text)
     return 0
 
 

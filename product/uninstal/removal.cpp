@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "catalog/distribution_format.h"
-#include "generated/product_list.h"
 #include "hand_over.h"
 #include "journal/run_journal.h"
 #include "paths.h"
@@ -220,7 +219,7 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     for (const TStepResult& step : steps) {
         ReportStep(plan[step.Entry], step, recordPath, ownFile, report);
         report.NothingRemoved = report.NothingRemoved && step.Outcome == TStepOutcome::Failed;
-        if (step.Outcome == TStepOutcome::Failed && SamePath(plan[step.Entry].Path, JoinPath(folder, ProductMainExe)))
+        if (step.Outcome == TStepOutcome::Failed && SamePath(plan[step.Entry].Path, JoinPath(folder, MainExeFileName())))
             report.RunningProduct = plan[step.Entry].Path;
     }
     CloseJournal();
