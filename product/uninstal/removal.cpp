@@ -54,16 +54,6 @@ void RemoveFolder(const std::string& folder, TRemovalReport& report) {
             report.NotRemoved.push_back(file + " (not installed by " + ProductNames().Product + "; kept)");
 }
 
-// The setup program writes into the product folder and the Windows folder's Help, nowhere else;
-// a record that names another place is not trusted with it.
-bool InPlaceOfTheProduct(const std::string& path, const std::string& folder) {
-    const size_t slash = path.find_last_of("\\/");
-    if (slash == std::string::npos) return false;
-    const std::string parent = WithoutTrailingBackslash(path.substr(0, slash + 1));
-    const std::string help = WindowsHelpFolder();
-    return SamePath(parent, WithoutTrailingBackslash(folder)) || (!help.empty() && SamePath(parent, help));
-}
-
 // Where the waiting uninstaller's file may go: the temporary folder, or else (on another drive)
 // the folder above the product's; both on the way out of the product folder.
 std::vector<std::string> AsidesForOriginal(const std::string& folder) {
@@ -219,7 +209,8 @@ TRemovalReport RemoveProduct(const std::string& folder, bool keepOwnFile) {
     for (const TStepResult& step : steps) {
         ReportStep(plan[step.Entry], step, recordPath, ownFile, report);
         report.NothingRemoved = report.NothingRemoved && step.Outcome == TStepOutcome::Failed;
-        if (step.Outcome == TStepOutcome::Failed && SamePath(plan[step.Entry].Path, JoinPath(folder, MainExeFileName())))
+        if (step.Outcome == TStepOutcome::Failed &&
+            SamePath(plan[step.Entry].Path, JoinPath(folder, MainExeFileName())))
             report.RunningProduct = plan[step.Entry].Path;
     }
     CloseJournal();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "catalog/distribution_format.h"
+#include "journal/machine_places.h"
 #include "rtl/bin_file.h"
 #include "rtl/path_text.h"
 #include "rtl/win_handles.h"
@@ -73,4 +74,12 @@ std::string InstalledProductFolder(const std::string& product, const std::string
     std::string problem;
     if (!ReadInstallRecord(folder, record, problem)) return {};
     return record.Folder;
+}
+
+bool InPlaceOfTheProduct(const std::string& path, const std::string& folder) {
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return false;
+    const std::string parent = WithoutTrailingBackslash(path.substr(0, slash + 1));
+    const std::string help = WindowsHelpFolder();
+    return SamePath(parent, WithoutTrailingBackslash(folder)) || (!help.empty() && SamePath(parent, help));
 }

@@ -19,3 +19,8 @@ bool ReadInstallRecord(const std::string& folder, TInstallRecord& record, std::s
 // install record is there, whole and of that folder. The entry alone is only a hint (anybody who
 // can write the registry's key could have written it). Empty when nothing is installed.
 std::string InstalledProductFolder(const std::string& product, const std::string& uninstallerName);
+
+// Whether Path lies directly in the product's Folder or in the Windows help folder: the setup
+// program writes product files there and nowhere else, so a record that names another place is
+// not trusted with it (a record is a file in a folder an ordinary user may be able to write).
+bool InPlaceOfTheProduct(const std::string& path, const std::string& folder);

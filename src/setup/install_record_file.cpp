@@ -41,14 +41,11 @@ bool Listed(const TInstallRecord& record, const std::string& path) {
 // The earlier installation's files that stay its own: a file this run kept (a library the user
 // may have changed), or one the new distribution no longer has, is listed again when it still has
 // the bytes the earlier record gives it, so the uninstaller removes it later. One changed since is
-// the user's, and stays unlisted. Only the places the setup program writes count: a record is a
-// file in a folder an ordinary user may be able to write.
+// the user's, and stays unlisted. Only the places the setup program writes count.
 void AddUnchangedEarlierFiles(TInstallRecord& record, const TInstallRecord& earlier) {
-    const std::string help = JoinPath(WindowsDir, "Help");
     for (const TRecordedFile& listed : earlier.Files) {
         if (Listed(record, listed.Path) || SamePathText(listed.Path, JoinPath(DestDir, InstallRecordName))) continue;
-        const std::string parent = ExtractFilePath(listed.Path);
-        if (!SamePathText(parent, JoinPath(DestDir, "")) && !SamePathText(parent, JoinPath(help, ""))) continue;
+        if (!InPlaceOfTheProduct(listed.Path, DestDir)) continue;
         // A device name would be no file of ours to measure.
         if (!FileNameProblem(ExtractFileName(listed.Path)).empty() || !FileExists(listed.Path)) continue;
         const TRecordedFile now = Measure(listed.Path);
